@@ -1,0 +1,13 @@
+# Warnings on; floating point kept exactly as written: no fast-math, no contraction into fused
+# multiply-adds (the reconstruction and the measures fix every rounding step).
+add_compile_options(-Wall -Wextra -Wpedantic -ffp-contract=off -fno-fast-math)
+
+# Baseline instruction set for the default build; wider SIMD is chosen at run time.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
+  add_compile_options(-march=x86-64-v2)
+endif()
+
+if(MOSAICLAB_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()

@@ -1,0 +1,72 @@
+// The platform's error objects: every failure the user can see is one of these exceptions,
+// carrying the message the error box shows (the box adds the closing full stop).
+#pragma once
+
+#include <exception>
+#include <string>
+
+class Exception : public std::exception {
+ public:
+  explicit Exception(std::string message) : message_(std::move(message)) {}
+  const std::string& Message() const noexcept { return message_; }
+  const char* what() const noexcept override { return message_.c_str(); }
+
+ private:
+  std::string message_;
+};
+
+// Memory for a picture or a temporary could not be had (or would exceed physical memory).
+class EOutOfMemory : public Exception {
+ public:
+  EOutOfMemory() : Exception("Out of memory") {}
+};
+
+// Floating-point faults of a running command.
+class EMathError : public Exception {
+ public:
+  using Exception::Exception;
+};
+class EInvalidOp : public EMathError {
+ public:
+  EInvalidOp() : EMathError("Invalid floating point operation") {}
+};
+class EZeroDivide : public EMathError {
+ public:
+  EZeroDivide() : EMathError("Floating point division by zero") {}
+};
+class EOverflow : public EMathError {
+ public:
+  EOverflow() : EMathError("Floating point overflow") {}
+};
+
+// Files and streams.
+class EFOpenError : public Exception {  // "Cannot open file %s"
+ public:
+  explicit EFOpenError(const std::string& path) : Exception("Cannot open file " + path) {}
+};
+class EFCreateError : public Exception {  // "Cannot create file %s"
+ public:
+  explicit EFCreateError(const std::string& path) : Exception("Cannot create file " + path) {}
+};
+class EReadError : public Exception {
+ public:
+  EReadError() : Exception("Stream read error") {}
+};
+class EWriteError : public Exception {
+ public:
+  EWriteError() : Exception("Stream write error") {}
+};
+
+// Decoders.
+class EInvalidGraphic : public Exception {
+ public:
+  EInvalidGraphic() : Exception("Bitmap image is not valid") {}
+};
+class EJPEG : public Exception {  // "JPEG error #%d"
+ public:
+  explicit EJPEG(int code) : Exception("JPEG error #" + std::to_string(code)), code_(code) {}
+  int Code() const noexcept { return code_; }
+
+ private:
+  int code_;
+};

@@ -1,0 +1,14 @@
+// Guards against allocations that the machine cannot hold: a crafted header must get a clear
+// error, never an attempt that ends with the process killed.
+#pragma once
+
+#include <cstdint>
+
+// Physical memory of the machine in bytes (a generous constant when it cannot be read).
+std::uint64_t PhysicalMemoryBytes();
+
+// Throws EOutOfMemory when `bytes` (or the product that overflowed into it) exceeds physical memory.
+void EnsureFitsInMemory(std::uint64_t bytes);
+
+// a * b * c in 64 bits, throwing EOutOfMemory when the product overflows; inputs must be >= 0.
+std::uint64_t CheckedBytes(std::uint64_t a, std::uint64_t b, std::uint64_t c = 1);
