@@ -1,0 +1,26 @@
+// Floating-point faults through the sticky exception flags. glibc's fetestexcept and
+// feclearexcept on x86 read and clear the x87 status word and the SSE MXCSR together, so long
+// double and double arithmetic are both covered. Underflow, denormal and inexact flags are not
+// looked at.
+#include "platform/fpu.h"
+
+#include <cfenv>
+
+#include "platform/errors.h"
+
+namespace {
+constexpr int kFaults = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
+}
+
+void ClearFloatingPointFaults() {
+  std::feclearexcept(kFaults);
+}
+
+void CheckFloatingPointFaults() {
+  const int raised = std::fetestexcept(kFaults);
+  if (raised == 0) return;
+  std::feclearexcept(kFaults);
+  if (raised & FE_INVALID) throw EInvalidOp();
+  if (raised & FE_DIVBYZERO) throw EZeroDivide();
+  throw EOverflow();
+}
