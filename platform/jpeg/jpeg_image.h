@@ -9,6 +9,10 @@
 
 class TBitmap;
 
+// Progressive files with more scans than this are refused: each scan costs a pass over the
+// whole picture, and a crafted file of thousands of tiny scans would otherwise hang the decoder.
+inline constexpr int kMaxJpegScans = 1000;
+
 class TJPEGImage {
  public:
   // Reads the whole file and parses its header. EFOpenError when the file cannot be opened;
@@ -21,10 +25,17 @@ class TJPEGImage {
   std::int32_t Height() const { return height_; }
 
   // Decodes into `out` as 24-bit rows (grey and four-component pictures converted to RGB);
-  // `out` is unchanged on error.
+  // `out` is unchanged on error. Errors: EJPEG with the library's code (41 for empty data,
+  // 52 for data without a start-of-image marker); EOutOfMemory when the bitmap and the
+  // library's own buffers would not fit in physical memory (checked before decoding starts);
+  // Exception "JPEG file has more than 1000 scans" for a file beyond kMaxJpegScans.
+  // Warnings (premature end of data, corrupt data) are not errors: the picture is what
+  // libjpeg makes of the data, as its djpeg does.
   void DecodeTo(TBitmap& out) const;
 
  private:
+  void Parse(std::vector<std::uint8_t> bytes);
+
   std::vector<std::uint8_t> data_;
   std::int32_t width_ = 0;
   std::int32_t height_ = 0;
