@@ -9,7 +9,13 @@
 class TBitmap;
 
 // Fills every pixel of `out` (not yet clamped) from the mosaic. Any size from 0 x 0 up.
+// The fast form: strips of rows kept in cache, bit for bit the result of DemosaicCFAReference.
 void DemosaicCFA(TCFASample** cfa, TRGBPixel** out, std::int32_t height, std::int32_t width);
+
+// The plain reference: D and both gradient fields at full size, ComputeGradientField for the R
+// field then the B field, InterpolateMissingColor for the R pass then the B pass.
+void DemosaicCFAReference(TCFASample** cfa, TRGBPixel** out, std::int32_t height,
+                          std::int32_t width);
 
 // Clamps every pixel, rows top to bottom, columns left to right, channels G, B, R:
 // above 255 becomes 255, then below 0 becomes 0.
