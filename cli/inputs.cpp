@@ -1,0 +1,82 @@
+#include "cli/inputs.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <map>
+#include <system_error>
+
+#include "cli/options.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string FileName(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::vector<std::string> FolderPictures(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  fs::directory_iterator it(folder, error);
+  if (error) throw TUsageError("cannot read folder " + folder + ": " + error.message());
+  for (; it != fs::directory_iterator(); it.increment(error)) {
+    if (error) throw TUsageError("cannot read folder " + folder + ": " + error.message());
+    const std::string name = it->path().filename().string();
+    std::error_code type_error;
+    if (IsPictureName(name) && it->is_regular_file(type_error)) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  const std::string prefix = folder.back() == '/' ? folder : folder + "/";
+  for (std::string& name : names)
+    name = prefix + name;
+  return names;
+}
+
+}  // namespace
+
+bool IsPictureName(const std::string& name) {
+  const std::size_t dot = name.find_last_of('.');
+  if (dot == std::string::npos) return false;
+  const std::string extension = Lower(name.substr(dot + 1));
+  return extension == "bmp" || extension == "jpg" || extension == "jpeg";
+}
+
+std::vector<std::string> ExpandInputs(const std::vector<std::string>& paths) {
+  std::vector<std::string> pictures;
+  for (const std::string& path : paths) {
+    std::error_code error;
+    if (!path.empty() && fs::is_directory(path, error)) {
+      const std::vector<std::string> inside = FolderPictures(path);
+      pictures.insert(pictures.end(), inside.begin(), inside.end());
+    } else {
+      pictures.push_back(path);
+    }
+  }
+  return pictures;
+}
+
+std::string SaveName(const std::string& path) {
+  std::string name = FileName(path);
+  const std::size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos) name.erase(dot);
+  return name;
+}
+
+void CheckDistinctSaveNames(const std::vector<std::string>& pictures) {
+  std::map<std::string, std::string> first_with_name;
+  for (const std::string& picture : pictures) {
+    const auto [it, fresh] = first_with_name.emplace(SaveName(picture), picture);
+    if (!fresh)
+      throw TUsageError("--save-dir: " + it->second + " and " + picture +
+                        " would both be saved as " + it->first + ".*.bmp");
+  }
+}

@@ -1,0 +1,20 @@
+// Which pictures a run works on, and the names their saved files take.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Each path that is a folder becomes its pictures (regular files whose names end in .bmp, .jpg
+// or .jpeg in any letter case), sorted by name and joined to the folder's path as given; every
+// other path stays as it is (a missing file fails later, as the window's load does).
+// TUsageError when a folder cannot be read.
+std::vector<std::string> ExpandInputs(const std::vector<std::string>& paths);
+
+// Whether a file name is one of the window's picture names: *.bmp, *.jpg, *.jpeg, any case.
+bool IsPictureName(const std::string& name);
+
+// NAME of the saved files: the file name without its directory and its last extension.
+std::string SaveName(const std::string& path);
+
+// TUsageError naming the first NAME two pictures share.
+void CheckDistinctSaveNames(const std::vector<std::string>& pictures);

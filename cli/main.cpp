@@ -1,0 +1,110 @@
+// mosaiclab-batch: the window's pipeline over many pictures, one row a picture.
+#include <unistd.h>
+
+#include <filesystem>
+#include <iostream>
+#include <system_error>
+#include <thread>
+
+#include "cli/inputs.h"
+#include "cli/options.h"
+#include "cli/output.h"
+#include "cli/runner.h"
+
+namespace {
+
+// The progress line on stderr, cleared before anything reaches stdout.
+class TProgressLine {
+ public:
+  explicit TProgressLine(bool enabled) : enabled_(enabled) {}
+  void Show(std::size_t done, std::size_t total, const std::string& path) {
+    if (!enabled_) return;
+    const std::size_t slash = path.find_last_of('/');
+    std::cerr << "\r[" << done << "/" << total << "] "
+              << (slash == std::string::npos ? path : path.substr(slash + 1)) << "\033[K"
+              << std::flush;
+    shown_ = true;
+  }
+  void Clear() {
+    if (!shown_) return;
+    std::cerr << "\r\033[K" << std::flush;
+    shown_ = false;
+  }
+
+ private:
+  bool enabled_;
+  bool shown_ = false;
+};
+
+class TClearingWriter : public TOutputWriter {
+ public:
+  TClearingWriter(TOutputWriter& inner, TProgressLine& progress)
+      : inner_(inner), progress_(progress) {}
+  void Begin() override {
+    progress_.Clear();
+    inner_.Begin();
+  }
+  void Picture(const TRow& row) override {
+    progress_.Clear();
+    inner_.Picture(row);
+  }
+  void End(const TRow& mean_row) override {
+    progress_.Clear();
+    inner_.End(mean_row);
+  }
+
+ private:
+  TOutputWriter& inner_;
+  TProgressLine& progress_;
+};
+
+int Run(int argc, char** argv) {
+  const TBatchOptions options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+  if (options.help) {
+    std::cout << UsageText();
+    return 0;
+  }
+  const std::vector<std::string> pictures = ExpandInputs(options.paths);
+  if (!options.save_dir.empty()) {
+    CheckDistinctSaveNames(pictures);
+    std::error_code error;
+    std::filesystem::create_directories(options.save_dir, error);
+    if (!std::filesystem::is_directory(options.save_dir))
+      throw TUsageError("--save-dir: cannot create folder " + options.save_dir +
+                        (error ? ": " + error.message() : ""));
+  }
+
+  TRunSettings settings;
+  settings.pipeline.save_dir = options.save_dir;
+  settings.pipeline.error_map = options.error_map;
+  settings.decimal_separator = options.decimal_separator;
+  settings.jobs = options.jobs > 0
+                      ? options.jobs
+                      : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const TOutputFormat format =
+      options.format != TOutputFormat::Default
+          ? options.format
+          : (isatty(STDOUT_FILENO) ? TOutputFormat::Table : TOutputFormat::Csv);
+
+  TProgressLine progress(!options.quiet && isatty(STDERR_FILENO));
+  const std::unique_ptr<TOutputWriter> writer = MakeWriter(format, std::cout);
+  TClearingWriter clearing(*writer, progress);
+  const std::vector<TPictureResult> results =
+      RunBatch(pictures, settings, clearing,
+               [&](std::size_t done, std::size_t total, const std::string& path) {
+                 progress.Show(done, total, path);
+               });
+  progress.Clear();
+  return ExitStatus(results);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const TUsageError& e) {
+    std::cerr << "mosaiclab-batch: " << e.what() << " (see --help)\n";
+    return 2;
+  }
+}

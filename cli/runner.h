@@ -1,0 +1,28 @@
+// Runs the pipeline over many pictures on a few threads and prints the rows in input order.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cli/output.h"
+#include "cli/pipeline.h"
+
+struct TRunSettings {
+  TPipelineSettings pipeline;
+  int jobs = 1;  // threads, at least 1; never more than there are pictures
+  std::string decimal_separator = ".";
+};
+
+// Called after each picture is done (from the printing thread): the number done so far, the
+// number of pictures, the picture's path. Calls never overlap with a writer call.
+using TProgress = std::function<void(std::size_t done, std::size_t total, const std::string&)>;
+
+// Processes every picture (each on one job, with its own images), hands the rows to `writer`
+// in input order as soon as all earlier ones are done, then the mean row. Returns every result.
+std::vector<TPictureResult> RunBatch(const std::vector<std::string>& pictures,
+                                     const TRunSettings& settings, TOutputWriter& writer,
+                                     const TProgress& progress = nullptr);
+
+// 0 when every picture succeeded, 1 when any failed.
+int ExitStatus(const std::vector<TPictureResult>& results);
