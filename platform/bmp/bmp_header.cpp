@@ -1,0 +1,188 @@
+// The headers of a BMP file: file header, one of the information header forms (OS/2 core of
+// 12 bytes, OS/2 2.x of 16..64 bytes, Windows of 40, 52, 56, 108 or 124 bytes), the bit masks
+// that may follow a 40-byte header, and the colour table. Every size and offset is taken in 64
+// bits, so no field of a crafted header can overflow the arithmetic.
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+#include "platform/bmp/bmp_format.h"
+#include "platform/errors.h"
+
+namespace {
+
+constexpr std::uint64_t kFileHeaderSize = 14;
+
+// Compression codes of the information header.
+constexpr std::uint32_t kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kAlphaBitFields = 6;
+
+enum class THeaderForm { kCore, kOs2, kWindows };
+
+std::uint16_t U16(const std::uint8_t* p) {
+  return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
+std::uint32_t U32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+std::int32_t I32(const std::uint8_t* p) {
+  return static_cast<std::int32_t>(U32(p));
+}
+
+THeaderForm FormOfHeader(std::uint32_t header_size) {
+  switch (header_size) {
+    case 12:
+      return THeaderForm::kCore;
+    case 40:
+    case 52:
+    case 56:
+    case 108:
+    case 124:
+      return THeaderForm::kWindows;
+    default:
+      if (header_size >= 16 && header_size <= 64) return THeaderForm::kOs2;
+      throw EInvalidGraphic();
+  }
+}
+
+// The fields that matter, whichever header form held them. A shortened OS/2 2.x header leaves
+// the fields it lacks at 0.
+struct TInfoFields {
+  std::int64_t width = 0, height = 0;
+  std::uint32_t planes = 0, bits = 0, compression = kRgb, colours_used = 0;
+};
+
+TInfoFields ReadInfoFields(const std::uint8_t* info, std::uint32_t header_size, THeaderForm form) {
+  TInfoFields f;
+  if (form == THeaderForm::kCore) {
+    f.width = U16(info + 4);
+    f.height = U16(info + 6);
+    f.planes = U16(info + 8);
+    f.bits = U16(info + 10);
+    return f;
+  }
+  f.width = I32(info + 4);
+  f.height = I32(info + 8);
+  f.planes = U16(info + 12);
+  f.bits = U16(info + 14);
+  if (header_size >= 20) f.compression = U32(info + 16);
+  if (header_size >= 36) f.colours_used = U32(info + 32);
+  return f;
+}
+
+bool IsIndexDepth(std::uint32_t bits) {
+  return bits == 1 || bits == 2 || bits == 4 || bits == 8;
+}
+
+// Uncompressed data of the given depth: indices, three-byte pixels or the default masks.
+void SetUncompressed(TBmpLayout& layout) {
+  const int bits = layout.bits_per_pixel;
+  if (IsIndexDepth(static_cast<std::uint32_t>(bits))) {
+    layout.encoding = TBmpEncoding::kIndexed;
+  } else if (bits == 24) {
+    layout.encoding = TBmpEncoding::kRgb24;
+  } else if (bits == 16) {  // 5 bits each, the top bit unused
+    layout.encoding = TBmpEncoding::kMasked;
+    layout.channels = {MakeBmpChannel(0x7C00), MakeBmpChannel(0x03E0), MakeBmpChannel(0x001F)};
+  } else if (bits == 32) {  // 8 bits each, the top byte unused
+    layout.encoding = TBmpEncoding::kMasked;
+    layout.channels = {MakeBmpChannel(0xFF0000), MakeBmpChannel(0xFF00), MakeBmpChannel(0xFF)};
+  } else {
+    throw EInvalidGraphic();
+  }
+}
+
+void SetMasks(TBmpLayout& layout, const std::uint8_t* masks) {
+  const std::uint32_t used = layout.bits_per_pixel == 16 ? 0xFFFFu : 0xFFFFFFFFu;
+  for (int c = 0; c < 3; ++c)
+    layout.channels[c] = MakeBmpChannel(U32(masks + 4 * c) & used);
+}
+
+}  // namespace
+
+TBmpChannel MakeBmpChannel(std::uint32_t mask) {
+  TBmpChannel channel;
+  if (mask == 0) return channel;
+  channel.mask = mask;
+  channel.shift = __builtin_ctz(mask);
+  channel.maximum = mask >> channel.shift;
+  return channel;
+}
+
+TBmpLayout ParseBmpHeaders(const std::uint8_t* data, std::size_t size) {
+  if (size < kFileHeaderSize) throw EReadError();
+  if (data[0] != 'B' || data[1] != 'M') throw EInvalidGraphic();
+  const std::uint64_t pixel_offset_field = U32(data + 10);
+
+  if (size < kFileHeaderSize + 4) throw EReadError();
+  const std::uint8_t* info = data + kFileHeaderSize;
+  const std::uint32_t header_size = U32(info);
+  const THeaderForm form = FormOfHeader(header_size);
+  const std::uint64_t header_end = kFileHeaderSize + header_size;
+  if (size < header_end) throw EReadError();
+
+  const TInfoFields f = ReadInfoFields(info, header_size, form);
+  if (f.planes != 1) throw EInvalidGraphic();
+  if (f.width <= 0 || f.height == 0 || f.height == std::numeric_limits<std::int32_t>::min())
+    throw EInvalidGraphic();
+
+  TBmpLayout layout;
+  layout.width = static_cast<std::int32_t>(f.width);
+  layout.height = static_cast<std::int32_t>(f.height < 0 ? -f.height : f.height);
+  layout.bottom_up = f.height > 0;
+  layout.bits_per_pixel = static_cast<int>(std::min<std::uint32_t>(f.bits, 0xFFFF));
+
+  // Where the colour table begins: after the header, or after the masks that follow it.
+  std::uint64_t table_start = header_end;
+  const bool windows = form == THeaderForm::kWindows;
+  switch (f.compression) {
+    case kRgb:
+      SetUncompressed(layout);
+      break;
+    case kRle8:
+      if (f.bits != 8) throw EInvalidGraphic();
+      layout.encoding = TBmpEncoding::kRle8;
+      break;
+    case kRle4:
+      if (f.bits != 4) throw EInvalidGraphic();
+      layout.encoding = TBmpEncoding::kRle4;
+      break;
+    case kBitFields:
+    case kAlphaBitFields:  // OS/2 uses 3 for Huffman 1D, which is not supported
+      if (!windows || (f.bits != 16 && f.bits != 32)) throw EInvalidGraphic();
+      layout.encoding = TBmpEncoding::kMasked;
+      if (header_size >= 52) {
+        SetMasks(layout, info + 40);
+      } else {
+        table_start += f.compression == kAlphaBitFields ? 16 : 12;
+        if (size < table_start) throw EReadError();
+        SetMasks(layout, data + header_end);
+      }
+      break;
+    default:  // JPEG or PNG inside, OS/2 RLE24, unknown codes
+      throw EInvalidGraphic();
+  }
+
+  // The colour table: the declared number of entries, the full table of the depth when none is
+  // declared. A pixel offset inside the table ends it early (short OS/2 tables); an offset
+  // before it means nothing, and the pixels follow the table.
+  const std::uint64_t entry_size = form == THeaderForm::kCore ? 3 : 4;
+  const bool indexed = IsIndexDepth(f.bits);
+  std::uint64_t entries = f.colours_used;
+  if (entries == 0 && indexed) entries = std::uint64_t{1} << f.bits;
+  if (pixel_offset_field > table_start && pixel_offset_field < table_start + entries * entry_size)
+    entries = (pixel_offset_field - table_start) / entry_size;
+  const std::uint64_t table_end = table_start + entries * entry_size;
+  if (table_end > size) throw EReadError();
+
+  if (indexed) {
+    const std::uint64_t used = std::min<std::uint64_t>(entries, std::uint64_t{1} << f.bits);
+    for (std::uint64_t i = 0; i < used; ++i) {
+      const std::uint8_t* entry = data + table_start + i * entry_size;
+      layout.palette[i] = TBmpColor{entry[0], entry[1], entry[2]};
+    }
+  }
+  layout.pixel_offset =
+      static_cast<std::size_t>(pixel_offset_field > table_start ? pixel_offset_field : table_end);
+  return layout;
+}
