@@ -1,0 +1,243 @@
+// The BMP writer: the exact bytes of the file, the round trip through the reader, and saving
+// that never costs the user an earlier file (full disk, read-only file, missing folder).
+#include "platform/bmp/bmp_writer.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/bitmap.h"
+#include "platform/bmp/bmp_reader.h"
+#include "platform/errors.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A picture whose every byte differs from its neighbours: blue x, green y, red x + y + seed.
+TBitmap Pattern(int width, int height, int seed = 0) {
+  TBitmap bitmap;
+  bitmap.SetPixelFormat(TPixelFormat::pf24bit);
+  bitmap.SetSize(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      std::uint8_t* p = bitmap.ScanLine(y) + 3 * x;
+      p[0] = static_cast<std::uint8_t>(x);
+      p[1] = static_cast<std::uint8_t>(y);
+      p[2] = static_cast<std::uint8_t>(x + y + seed);
+    }
+  return bitmap;
+}
+
+std::vector<std::uint8_t> Rows(const TBitmap& bitmap) {
+  std::vector<std::uint8_t> bytes;
+  for (int y = 0; y < bitmap.Height(); ++y)
+    bytes.insert(bytes.end(), bitmap.ScanLine(y), bitmap.ScanLine(y) + 3 * bitmap.Width());
+  return bytes;
+}
+
+std::vector<std::uint8_t> FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A fresh folder for one test, removed with everything in it afterwards.
+class TScratchFolder {
+ public:
+  TScratchFolder() {
+    std::string pattern = (fs::temp_directory_path() / "bmp_writer_XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~TScratchFolder() {
+    ::chmod(path_.c_str(), 0700);
+    fs::remove_all(path_);
+  }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  const std::string& Path() const { return path_; }
+  // The names of the files in the folder (temporary files included).
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(path_))
+      names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+ private:
+  std::string path_;
+};
+
+// The message of the error SaveBmpFile raises, "" when it succeeds.
+std::string SaveError(const TBitmap& bitmap, const std::string& path) {
+  try {
+    SaveBmpFile(bitmap, path);
+  } catch (const Exception& e) {
+    return e.Message();
+  }
+  return "";
+}
+
+// Runs `body` in a child process and returns its exit code (or 128 + the signal that ended it).
+template <typename TBody>
+int InChild(TBody body) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(body());
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST(BmpWriter, FiveByThreeFileByteForByte) {
+  const TBitmap bitmap = Pattern(5, 3);
+  const std::vector<std::uint8_t> file = EncodeBmp(bitmap);
+  ASSERT_EQ(file.size(), 102u);  // 54 + 16 x 3
+  const std::vector<std::uint8_t> headers = {
+      'B', 'M', 102, 0, 0,  0, 0, 0, 0, 0, 54, 0, 0, 0,         // file header
+      40,  0,   0,   0, 5,  0, 0, 0, 3, 0, 0,  0, 1, 0, 24, 0,  // size, width, height, planes, bits
+      0,   0,   0,   0, 48, 0, 0, 0,                            // no compression, 48 bytes of rows
+      0,   0,   0,   0, 0,  0, 0, 0, 0, 0, 0,  0, 0, 0, 0,  0};  // density, colours
+  EXPECT_EQ(std::vector<std::uint8_t>(file.begin(), file.begin() + 54), headers);
+  for (int stored = 0; stored < 3; ++stored) {
+    const std::uint8_t* row = bitmap.ScanLine(2 - stored);  // the bottom row first
+    const auto at = file.begin() + 54 + 16 * stored;
+    EXPECT_EQ(std::vector<std::uint8_t>(at, at + 15), std::vector<std::uint8_t>(row, row + 15));
+    EXPECT_EQ(at[15], 0) << "padding of stored row " << stored;
+  }
+}
+
+TEST(BmpWriter, MosaicPixelIsStoredBlueGreenRed) {
+  TBitmap bitmap;
+  bitmap.SetPixelFormat(TPixelFormat::pf24bit);
+  bitmap.SetSize(1, 1);
+  std::uint8_t* p = bitmap.ScanLine(0);
+  p[0] = 30, p[1] = 20, p[2] = 0;  // B 30, G 20, R 0: the mosaic view of an even column
+  const std::vector<std::uint8_t> file = EncodeBmp(bitmap);
+  ASSERT_EQ(file.size(), 58u);
+  EXPECT_EQ(std::vector<std::uint8_t>(file.begin() + 54, file.end()),
+            (std::vector<std::uint8_t>{30, 20, 0, 0}));
+}
+
+TEST(BmpWriter, EveryPaddingReadsBackTheSame) {
+  for (int width : {1, 2, 3, 4, 5, 127}) {
+    for (int height : {1, 2, 3}) {
+      const TBitmap bitmap = Pattern(width, height);
+      const std::vector<std::uint8_t> file = EncodeBmp(bitmap);
+      EXPECT_EQ(file.size(), 54u + (3u * width + 3) / 4 * 4 * height);
+      TBitmap back;
+      ReadBmp(file.data(), file.size(), back);
+      EXPECT_EQ(back.Width(), width);
+      EXPECT_EQ(back.Height(), height);
+      EXPECT_EQ(Rows(back), Rows(bitmap)) << width << " x " << height;
+    }
+  }
+}
+
+TEST(BmpWriter, EmptyPictureGivesAnEmptyFile) {
+  TScratchFolder folder;
+  const TBitmap empty;
+  EXPECT_TRUE(EncodeBmp(empty).empty());
+  const std::string path = folder / "empty.bmp";
+  SaveBmpFile(Pattern(2, 2), path);
+  SaveBmpFile(empty, path);
+  EXPECT_TRUE(fs::exists(path));
+  EXPECT_EQ(fs::file_size(path), 0u);
+  TBitmap back = Pattern(1, 1);
+  LoadBmpFile(path, back);
+  EXPECT_TRUE(back.Empty());
+}
+
+TEST(BmpWriter, SavingTwiceUnderOneNameReplacesTheFile) {
+  TScratchFolder folder;
+  const std::string path = folder / "picture.jpg";  // any name receives BMP data
+  SaveBmpFile(Pattern(7, 5, 1), path);
+  ::chmod(path.c_str(), 0640);
+  const TBitmap second = Pattern(3, 4, 2);
+  SaveBmpFile(second, path);
+  EXPECT_EQ(FileBytes(path), EncodeBmp(second));
+  EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"picture.jpg"});  // no temporary file left
+  TBitmap back;
+  LoadBmpFile(path, back);
+  EXPECT_EQ(Rows(back), Rows(second));
+}
+
+TEST(BmpWriter, SavingThroughALinkReplacesTheFileItNames) {
+  TScratchFolder folder;
+  SaveBmpFile(Pattern(2, 2), folder / "real.bmp");
+  fs::create_symlink("real.bmp", folder / "link.bmp");
+  const TBitmap second = Pattern(3, 1);
+  SaveBmpFile(second, folder / "link.bmp");
+  EXPECT_TRUE(fs::is_symlink(folder / "link.bmp"));
+  EXPECT_EQ(FileBytes(folder / "real.bmp"), EncodeBmp(second));
+}
+
+TEST(BmpWriter, FilesThatCannotBeCreated) {
+  TScratchFolder folder;
+  const std::string read_only = folder / "read-only.bmp";
+  SaveBmpFile(Pattern(2, 2), read_only);
+  ::chmod(read_only.c_str(), 0444);
+  const std::vector<std::uint8_t> before = FileBytes(read_only);
+  fs::create_directory(folder / "a folder.bmp");
+  for (const std::string& path :
+       {folder / "missing/picture.bmp", read_only, folder / "a folder.bmp", std::string()}) {
+    EXPECT_EQ(SaveError(Pattern(3, 3), path), "Cannot create file " + path);
+  }
+  EXPECT_EQ(FileBytes(read_only), before);
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"a folder.bmp", "read-only.bmp"}));
+}
+
+// A disk that fills part way (here: a file-size limit in a child process) gives "Stream write
+// error", and the earlier file of that name is still there, unchanged, with nothing beside it.
+TEST(BmpWriter, FullDiskKeepsTheEarlierFile) {
+  TScratchFolder folder;
+  const std::string path = folder / "picture.bmp";
+  SaveBmpFile(Pattern(4, 4), path);
+  const std::vector<std::uint8_t> before = FileBytes(path);
+  const int code = InChild([&] {
+    const rlimit limit{4096, 4096};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+    const std::string message = SaveError(Pattern(100, 100), path);
+    return message == "Stream write error" ? 0 : 1;
+  });
+  EXPECT_EQ(code, 0) << "1: another message or none; 128 + n: killed by signal n";
+  EXPECT_EQ(FileBytes(path), before);
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"picture.bmp"});
+}
+
+// A folder that lets no new file be made: a writable file in it is overwritten in place, a new
+// name cannot be created. Runs as an unprivileged user (root ignores folder permissions).
+TEST(BmpWriter, FolderWithoutWritePermission) {
+  TScratchFolder folder;
+  const std::string inner = folder / "locked";
+  fs::create_directory(inner);
+  const std::string path = inner + "/picture.bmp";
+  SaveBmpFile(Pattern(2, 2), path);
+  ::chmod(path.c_str(), 0666);
+  ::chmod(folder.Path().c_str(), 0755);
+  ::chmod(inner.c_str(), 0555);
+  const TBitmap second = Pattern(5, 2);
+  const int code = InChild([&] {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 2;
+    if (SaveError(second, path) != "") return 3;
+    if (SaveError(second, inner + "/new.bmp") != "Cannot create file " + inner + "/new.bmp")
+      return 4;
+    return 0;
+  });
+  EXPECT_EQ(code, 0) << "2: no unprivileged user; 3: in-place save failed; 4: new file";
+  EXPECT_EQ(FileBytes(path), EncodeBmp(second));
+  ::chmod(inner.c_str(), 0755);
+}
+
+}  // namespace
