@@ -8,7 +8,7 @@
 class TBitmap;
 
 // Delta E at which the scale reaches its top colour; larger differences share that colour.
-constexpr double kErrorMapTop = 20.0;
+constexpr double kErrorMapTop = 10.0;
 
 // Colour of the frame of three pixels that no measure reads.
 constexpr std::uint8_t kErrorMapFrameGrey = 128;

@@ -111,7 +111,7 @@ Options:
                             without its last extension and must differ between inputs
   --error-map               with --save-dir, also DIR/NAME.deltae.bmp: the CIELab Delta E of
                             every measured pixel on the viridis scale, 0 = dark purple
-                            (68,1,84) through blue and green to 20 or more = yellow
+                            (68,1,84) through blue and green to 10 or more = yellow
                             (253,231,37), linear in Delta E; the three-pixel frame that no
                             measure reads is mid grey (128,128,128)
   -j, --jobs N              pictures processed at once (default: the number of cores);

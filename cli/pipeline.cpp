@@ -1,6 +1,7 @@
 #include "cli/pipeline.h"
 
 #include <new>
+#include <optional>
 
 #include "cfa/demosaic.h"
 #include "cfa/mosaic.h"
@@ -11,17 +12,21 @@
 #include "platform/bitmap.h"
 #include "platform/bmp/bmp_writer.h"
 #include "platform/errors.h"
+#include "platform/fpu.h"
 #include "platform/memory.h"
 #include "platform/messages.h"
 
 namespace {
 
-// Runs one step; a failure becomes the picture's error (the first one is kept) and false.
+// Runs one command's work, its floating-point faults its errors; a failure becomes the picture's
+// error (the first one is kept) and false.
 template <class Step>
 bool Try(TPictureResult& result, Step&& step) {
   std::string text;
   try {
+    ClearFloatingPointFaults();  // as each command of the window does
     step();
+    CheckFloatingPointFaults();
     return true;
   } catch (const Exception& e) {
     text = ErrorBoxText(e.Message());
@@ -56,52 +61,58 @@ TPictureResult ProcessPicture(const std::string& path, const TPipelineSettings& 
   TPictureResult result;
   result.file = path;
   const bool save = !settings.save_dir.empty();
+  // Save File on the bitmap on view; a failure is the picture's error, the run goes on.
+  const auto save_as = [&](const TBitmap& bitmap, const char* kind) {
+    Try(result, [&] { SaveBmpFile(bitmap, SavedFilePath(settings.save_dir, path, kind)); });
+  };
 
-  // Load File: decode by the file type rule, then the working images, then the copy.
+  // Load File: decode by the file type rule; the working images and imgShow's bitmap must fit
+  // before anything is allocated; then the copy into OriginalImage.
   TBitmap picture;
-  if (!Try(result, [&] { DecodePictureFile(path, picture); })) return result;
-  const std::int32_t h = picture.Height();
-  const std::int32_t w = picture.Width();
-  result.decoded = true;
-  result.height = h;
-  result.width = w;
   std::optional<TRowTable<TCFASample>> cfa;
   std::optional<TRowTable<TRGBPixel>> original;
   std::optional<TRowTable<TRGBPixel>> recovered;
-  const bool allocated = Try(result, [&] {
-    EnsureFitsInMemory(WorkingImagesBytes(h, w));
-    cfa.emplace(h, w);
-    original.emplace(h, w);
-    recovered.emplace(h, w);
+  const bool loaded = Try(result, [&] {
+    DecodePictureFile(path, picture);
+    result.decoded = true;
+    result.height = picture.Height();
+    result.width = picture.Width();
+    EnsureFitsInMemory(WorkingImagesBytes(picture.Height(), picture.Width()) +
+                       CheckedBytes(static_cast<std::uint64_t>(picture.Width()), 3,
+                                    static_cast<std::uint64_t>(picture.Height())));
+    cfa.emplace(picture.Height(), picture.Width());
+    original.emplace(picture.Height(), picture.Width());
+    recovered.emplace(picture.Height(), picture.Width());
+    CopyBitmapToImage(picture, original->Rows(), picture.Height(), picture.Width());
   });
-  if (!allocated) return result;
-  CopyBitmapToImage(picture, original->Rows(), h, w);
-  if (save) {
-    Try(result, [&] { SaveBmpFile(picture, SavedFilePath(settings.save_dir, path, "original")); });
-  }
+  if (!loaded) return result;
+  const std::int32_t h = result.height;
+  const std::int32_t w = result.width;
+  if (save) save_as(picture, "original");
   TBitmap().Swap(picture);  // the decoded rows are not needed any more
 
-  // mosaic.
-  SampleMosaic(original->Rows(), cfa->Rows(), h, w);
-  if (save) {
-    Try(result, [&] {
-      TBitmap view = ShowBitmap(h, w);
-      PaintMosaic(view, cfa->Rows(), h, w);
-      SaveBmpFile(view, SavedFilePath(settings.save_dir, path, "mosaic"));
-    });
-  }
+  // mosaic, painted into a fresh imgShow bitmap as the first load prepares it.
+  TBitmap view;
+  if (!Try(result, [&] {
+        SampleMosaic(original->Rows(), cfa->Rows(), h, w);
+        if (save) {
+          view = ShowBitmap(h, w);
+          PaintMosaic(view, cfa->Rows(), h, w);
+        }
+      }))
+    return result;
+  if (save) save_as(view, "mosaic");
 
-  // Demosaic.
-  if (!Try(result, [&] { DemosaicCFA(cfa->Rows(), recovered->Rows(), h, w); })) return result;
-  ClampRecovered(recovered->Rows(), h, w);
+  // Demosaic, painted over the mosaic view.
+  if (!Try(result, [&] {
+        DemosaicCFA(cfa->Rows(), recovered->Rows(), h, w);
+        ClampRecovered(recovered->Rows(), h, w);
+        if (save) PaintRecovered(view, recovered->Rows(), h, w);
+      }))
+    return result;
   cfa.reset();
-  if (save) {
-    Try(result, [&] {
-      TBitmap view = ShowBitmap(h, w);
-      PaintRecovered(view, recovered->Rows(), h, w);
-      SaveBmpFile(view, SavedFilePath(settings.save_dir, path, "recovered"));
-    });
-  }
+  if (save) save_as(view, "recovered");
+  TBitmap().Swap(view);
 
   // The measures, each on its own as its command.
   for (std::size_t i = 0; i < kMeasures.size(); ++i) {
@@ -111,11 +122,9 @@ TPictureResult ProcessPicture(const std::string& path, const TPipelineSettings& 
   }
 
   if (save && settings.error_map) {
-    Try(result, [&] {
-      TBitmap map;
-      PaintDeltaEMap(original->Rows(), recovered->Rows(), h, w, map);
-      SaveBmpFile(map, SavedFilePath(settings.save_dir, path, "deltae"));
-    });
+    TBitmap map;
+    if (Try(result, [&] { PaintDeltaEMap(original->Rows(), recovered->Rows(), h, w, map); }))
+      save_as(map, "deltae");
   }
   return result;
 }

@@ -1,0 +1,56 @@
+// Which pictures a run takes from a folder, and the names of the saved files.
+#include "cli/inputs.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "cli/options.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(Inputs, FolderGivesItsPicturesSortedByName) {
+  const fs::path dir =
+      fs::path(::testing::TempDir()) / ("mosaiclab_inputs_" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "sub.bmp");  // a folder named like a picture is left out
+  for (const char* name :
+       {"b.jpg", "A.JPEG", "c.Bmp", "d.png", "e", "f.bmp.txt", "g.jpg.bmp", ".jpg", "h.jpe"})
+    std::ofstream(dir / name) << "x";
+  const std::string folder = dir.string();
+  EXPECT_EQ(ExpandInputs({folder}),
+            (std::vector<std::string>{folder + "/.jpg", folder + "/A.JPEG", folder + "/b.jpg",
+                                      folder + "/c.Bmp", folder + "/g.jpg.bmp"}));
+  // A trailing separator is not doubled; files and missing paths stay as given, in order.
+  EXPECT_EQ(ExpandInputs({"missing.jpg", folder + "/", folder + "/d.png"}),
+            (std::vector<std::string>{"missing.jpg", folder + "/.jpg", folder + "/A.JPEG",
+                                      folder + "/b.jpg", folder + "/c.Bmp", folder + "/g.jpg.bmp",
+                                      folder + "/d.png"}));
+  fs::remove_all(dir);
+}
+
+TEST(Inputs, PictureNames) {
+  struct Case {
+    const char* name;
+    bool picture;
+  };
+  for (const Case& c : {Case{"a.bmp", true}, Case{"a.BMP", true}, Case{"a.jPeG", true},
+                        Case{"a.jpg", true}, Case{"a.jpe", false}, Case{"a.png", false},
+                        Case{"abmp", false}, Case{"a.bmp.gz", false}, Case{"", false}})
+    EXPECT_EQ(IsPictureName(c.name), c.picture) << c.name;
+}
+
+TEST(Inputs, SaveNamesAndTheirClashes) {
+  EXPECT_EQ(SaveName("dir.d/kodim01.bmp"), "kodim01");
+  EXPECT_EQ(SaveName("a.b.jpg"), "a.b");
+  EXPECT_EQ(SaveName("noext"), "noext");
+  EXPECT_NO_THROW(CheckDistinctSaveNames({"x/a.bmp", "x/b.bmp", "y/A.bmp"}));
+  EXPECT_THROW(CheckDistinctSaveNames({"x/a.bmp", "x/b.bmp", "y/a.jpg"}), TUsageError);
+  EXPECT_THROW(CheckDistinctSaveNames({"x/a.bmp", "x/a.bmp"}), TUsageError);
+}
+
+}  // namespace
