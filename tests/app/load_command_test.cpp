@@ -1,0 +1,169 @@
+// Load File through the real handler: the dialog, the copy into OriginalImage, the fitting of
+// window and surfaces, imgShow's bitmap kept over loads, and failures that change nothing.
+#include <gtest/gtest.h>
+
+#include "app_harness.h"
+#include "test_support.h"
+
+namespace {
+
+using app_test::MainWindowTest;
+using app_test::TBgr;
+using LoadCommandTest = MainWindowTest;
+
+TEST_F(LoadCommandTest, DialogFilterAndTheNameRememberedForTheNextOpening) {
+  const std::string first = WriteBmp("first.bmp", 3, 2);
+  ASSERT_TRUE(Load(first));
+  backend_.AnswerCancel();
+  ASSERT_TRUE(Choose({"File", "Load File"}));
+  ASSERT_TRUE(Load(PathOf("none.jpg")));  // a typed name that does not exist
+  ASSERT_TRUE(Load(first));
+
+  const auto& dialogs = backend_.Dialogs();
+  ASSERT_EQ(dialogs.size(), 4u);
+  const std::string opened_with[] = {"", first, first, PathOf("none.jpg")};
+  for (std::size_t i = 0; i < dialogs.size(); ++i) {
+    EXPECT_EQ(dialogs[i].kind, TFileDialogKind::Open);
+    EXPECT_EQ(dialogs[i].filter, "Image file |*.JPG; *.JPEG; *.BMP");
+    EXPECT_EQ(dialogs[i].file_name, opened_with[i]) << i;
+  }
+}
+
+TEST_F(LoadCommandTest, EveryPixelIsCopiedBlueGreenRedWhicheverWayTheRowsAreStored) {
+  auto pixel = [](std::int32_t r, std::int32_t c) -> TBgr {
+    if (r == 0 && c == 0) return {10, 20, 30};
+    return app_test::Varied(r, c);
+  };
+  for (bool top_down : {false, true}) {
+    SCOPED_TRACE(top_down ? "top-down" : "bottom-up");
+    ASSERT_TRUE(Load(WriteFile("p.bmp", app_test::Bmp24(5, 4, pixel, top_down))));
+    ASSERT_EQ(ImageWidth, 5);
+    ASSERT_EQ(ImageHeight, 4);
+    EXPECT_EQ(OriginalImage[0][0].R, 30);
+    EXPECT_EQ(OriginalImage[0][0].G, 20);
+    EXPECT_EQ(OriginalImage[0][0].B, 10);
+    for (std::int32_t r = 0; r < 4; ++r)
+      for (std::int32_t c = 0; c < 5; ++c) {
+        const TBgr bgr = pixel(r, c);
+        const TRGBPixel p = OriginalImage[r][c];
+        EXPECT_TRUE(p.B == bgr[0] && p.G == bgr[1] && p.R == bgr[2]) << r << "," << c;
+      }
+  }
+  EXPECT_TRUE(backend_.Boxes().empty());
+}
+
+// The bitmap of imgShow as rows of bytes: white where nothing was painted.
+std::vector<std::uint8_t> Row(const TBitmap& bitmap, std::int32_t r) {
+  return {bitmap.ScanLine(r), bitmap.ScanLine(r) + 3 * bitmap.Width()};
+}
+
+TEST_F(LoadCommandTest, FitsWindowAndSurfacesAndKeepsTheTopLeftOfImgShowsBitmap) {
+  ASSERT_TRUE(Load(WriteBmp("small.bmp", 320, 240)));
+  const TBitmap& show = *frmMain->imgShow->Picture()->Bitmap();
+  EXPECT_EQ(show.PixelFormat(), TPixelFormat::pf24bit);
+  EXPECT_EQ(Row(show, 0), std::vector<std::uint8_t>(3 * 320, 0xFF)) << "made white";
+  ASSERT_TRUE(Choose({"Color Transformation", "mosaic"}));
+  const std::vector<std::uint8_t> painted_top = Row(show, 0);
+  const std::vector<std::uint8_t> painted_bottom = Row(show, 239);
+
+  ASSERT_TRUE(Load(WriteBmp("large.bmp", 640, 480)));
+  for (TImage* surface : {frmMain->imgOriginal, frmMain->imgShow}) {
+    EXPECT_EQ(surface->Width(), 640);
+    EXPECT_EQ(surface->Height(), 480);
+  }
+  EXPECT_EQ(frmMain->ClientWidth(), 640);
+  EXPECT_EQ(frmMain->ClientHeight(), 480);
+  EXPECT_EQ(frmMain->Width(), 640 + THeadlessBackend::kNonClient.width);
+  ASSERT_EQ(show.Width(), 640);
+  ASSERT_EQ(show.Height(), 480);
+  std::vector<std::uint8_t> expected = painted_top;
+  expected.resize(3 * 640, 0xFF);
+  EXPECT_EQ(Row(show, 0), expected);
+  EXPECT_EQ(Row(show, 240), std::vector<std::uint8_t>(3 * 640, 0xFF));
+  EXPECT_EQ(ImageWidth, 640);
+  EXPECT_EQ(ImageHeight, 480);
+
+  ASSERT_TRUE(Load(WriteBmp("again.bmp", 320, 240)));
+  EXPECT_EQ(frmMain->ClientWidth(), 320);
+  EXPECT_EQ(frmMain->ClientHeight(), 240);
+  EXPECT_EQ(frmMain->imgShow->Width(), 320);
+  EXPECT_EQ(frmMain->imgOriginal->Height(), 240);
+  ASSERT_EQ(show.Width(), 320);
+  EXPECT_EQ(Row(show, 0), painted_top);
+  EXPECT_EQ(Row(show, 239), painted_bottom);
+  EXPECT_TRUE(BuffersAllocated);
+}
+
+TEST_F(LoadCommandTest, AnEmptyBmpFileIsAPictureOfNoPixels) {
+  ASSERT_TRUE(Load(WriteFile("empty.bmp", {})));
+  EXPECT_TRUE(backend_.Boxes().empty());
+  EXPECT_TRUE(BuffersAllocated);
+  EXPECT_EQ(ImageWidth, 0);
+  EXPECT_EQ(ImageHeight, 0);
+  EXPECT_EQ(frmMain->ClientWidth(), 0);
+  EXPECT_TRUE(frmMain->N2->Enabled());
+  ASSERT_TRUE(Load(WriteBmp("p.bmp", 2, 2)));
+  EXPECT_EQ(ImageWidth, 2);
+}
+
+TEST_F(LoadCommandTest, AJpegFileGoesToTheJpegDecoder) {
+  ASSERT_TRUE(Load(testing_support::Fixture("jpeg/onepixel.jpg")));
+  EXPECT_TRUE(backend_.Boxes().empty());
+  EXPECT_EQ(ImageWidth, frmMain->imgOriginal->Picture()->Bitmap()->Width());
+  EXPECT_GT(ImageWidth, 0);
+  EXPECT_TRUE(frmMain->N2->Enabled());
+}
+
+// Cancelling, or a file that cannot be read, leaves the window, its menu, both surfaces and
+// pictures and the working images exactly as they were, in every state.
+TEST_F(LoadCommandTest, CancelAndFailedLoadsChangeNothing) {
+  const std::string jpeg_named_bmp = PathOf("jpeg.bmp");
+  std::filesystem::copy_file(testing_support::Fixture("jpeg/onepixel.jpg"), jpeg_named_bmp);
+  const std::string bmp_named_jpg = WriteFile("bmp.jpg", app_test::Bmp24(2, 2, app_test::Varied));
+  const std::string empty_jpg = WriteFile("empty.jpg", {});
+  const std::string missing = PathOf("missing.bmp");
+  struct Failure {
+    std::string path;  // empty: cancel the dialog
+    std::string shown;
+  } failures[] = {{"", ""},
+                  {missing, "Cannot open file " + missing + "."},
+                  {jpeg_named_bmp, "Bitmap image is not valid."},
+                  {bmp_named_jpg, "JPEG error #52."},
+                  {empty_jpg, "JPEG error #41."}};
+
+  const std::string picture = WriteBmp("p.bmp", 10, 9);
+  const std::vector<std::vector<std::string>> steps = {{},
+                                                       {"File", "Load File"},
+                                                       {"Color Transformation", "mosaic"},
+                                                       {"Color recovery", "Demosaic"}};
+  for (const auto& step : steps) {
+    if (!step.empty()) {
+      if (step[1] == "Load File") backend_.AnswerFileName(picture);
+      ASSERT_TRUE(Choose(step));
+    }
+    for (const Failure& failure : failures) {
+      SCOPED_TRACE((step.empty() ? std::string("Started") : step[1]) + " / " + failure.path);
+      const TWindowSnapshot window = SnapshotOf(*frmMain);
+      const app_test::TWorkingState images = app_test::WorkingState();
+      backend_.ClearRecords();
+      if (failure.path.empty()) {
+        backend_.AnswerCancel();
+        ASSERT_TRUE(Choose({"File", "Load File"}));
+        EXPECT_TRUE(backend_.Boxes().empty());
+      } else {
+        ASSERT_TRUE(Load(failure.path));
+        ASSERT_EQ(backend_.Boxes().size(), 1u);
+        EXPECT_EQ(backend_.Boxes()[0].kind, TBoxKind::Error);
+        EXPECT_EQ(backend_.Boxes()[0].title, "mosaiclab");
+        EXPECT_EQ(backend_.Boxes()[0].text, failure.shown);
+      }
+      EXPECT_TRUE(SnapshotOf(*frmMain) == window);
+      EXPECT_TRUE(app_test::WorkingState() == images);
+    }
+  }
+  // The window stays usable.
+  ASSERT_TRUE(Choose({"PSNR", "G Plane"}));
+  EXPECT_EQ(backend_.Messages().back(), "1000000000");
+}
+
+}  // namespace

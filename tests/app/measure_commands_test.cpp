@@ -1,0 +1,63 @@
+// The measure commands: their values reach the message box as FloatToStr text; a picture too
+// small for the measured region shows the floating-point error instead and changes nothing.
+#include <gtest/gtest.h>
+
+#include "app_harness.h"
+
+namespace {
+
+using app_test::MainWindowTest;
+using MeasureCommandsTest = MainWindowTest;
+
+const std::vector<std::vector<std::string>> kMeasures = {
+    {"PSNR", "G Plane"}, {"PSNR", "R Plane"}, {"PSNR", "B Plane"},
+    {"PSNR", "Color"},   {"MSE", "MeanSE"},   {"CIELab", "MeanDCIELab"}};
+
+TEST_F(MeasureCommandsTest, ASixPixelSidedPictureShowsTheInvalidOperationAndChangesNothing) {
+  for (auto [width, height] : {std::pair{6, 10}, std::pair{10, 6}}) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    ASSERT_TRUE(Load(WriteBmp("small.bmp", width, height)));
+    ASSERT_TRUE(Reconstruct());
+    const TWindowSnapshot window = SnapshotOf(*frmMain);
+    const app_test::TWorkingState images = app_test::WorkingState();
+    for (const auto& measure : kMeasures) {
+      backend_.ClearRecords();
+      ASSERT_TRUE(Choose(measure));
+      ASSERT_EQ(backend_.Boxes().size(), 1u) << measure[1];
+      EXPECT_EQ(backend_.Boxes()[0],
+                (THeadlessBox{TBoxKind::Error, "mosaiclab", "Invalid floating point operation."}))
+          << measure[1];
+      EXPECT_TRUE(SnapshotOf(*frmMain) == window) << measure[1];
+      EXPECT_TRUE(app_test::WorkingState() == images) << measure[1];
+    }
+  }
+}
+
+TEST_F(MeasureCommandsTest, ValuesOfAKnownReconstruction) {
+  // Every pixel grey 100: the reconstruction is exact, every PSNR is the fixed 10^9 and both
+  // distances are 0.
+  ASSERT_TRUE(Load(WriteBmp("grey.bmp", 9, 8, [](std::int32_t, std::int32_t) {
+    return app_test::TBgr{100, 100, 100};
+  })));
+  ASSERT_TRUE(Reconstruct());
+  for (const auto& measure : kMeasures)
+    ASSERT_TRUE(Choose(measure));
+  EXPECT_EQ(backend_.Messages(), (std::vector<std::string>{"1000000000", "1000000000", "1000000000",
+                                                           "1000000000", "0", "0"}));
+  EXPECT_TRUE(backend_.Errors().empty());
+}
+
+TEST_F(MeasureCommandsTest, PlaneValueOfAReconstructionOffByOneEverywhere) {
+  // Drive the handler directly on working images prepared by hand: R off by one everywhere.
+  ASSERT_TRUE(Load(WriteBmp("p.bmp", 8, 8)));
+  for (std::int32_t r = 0; r < ImageHeight; ++r)
+    for (std::int32_t c = 0; c < ImageWidth; ++c) {
+      RecoveredImage[r][c] = OriginalImage[r][c];
+      RecoveredImage[r][c].R += 1;
+    }
+  frmMain->miPSNRRPlaneClick(frmMain->miPSNRRPlane);
+  frmMain->miPSNRGPlaneClick(frmMain->miPSNRGPlane);
+  EXPECT_EQ(backend_.Messages(), (std::vector<std::string>{"48.1308036086791", "1000000000"}));
+}
+
+}  // namespace
