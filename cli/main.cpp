@@ -38,14 +38,15 @@ class TProgressLine {
 
 class TClearingWriter : public TOutputWriter {
  public:
-  TClearingWriter(TOutputWriter& inner, TProgressLine& progress)
-      : inner_(inner), progress_(progress) {}
+  // `rows_at_end`: the writer prints nothing before End (the table), so rows need no clearing.
+  TClearingWriter(TOutputWriter& inner, TProgressLine& progress, bool rows_at_end)
+      : inner_(inner), progress_(progress), rows_at_end_(rows_at_end) {}
   void Begin() override {
     progress_.Clear();
     inner_.Begin();
   }
   void Picture(const TRow& row) override {
-    progress_.Clear();
+    if (!rows_at_end_) progress_.Clear();
     inner_.Picture(row);
   }
   void End(const TRow& mean_row) override {
@@ -56,6 +57,7 @@ class TClearingWriter : public TOutputWriter {
  private:
   TOutputWriter& inner_;
   TProgressLine& progress_;
+  bool rows_at_end_;
 };
 
 int Run(int argc, char** argv) {
@@ -88,7 +90,7 @@ int Run(int argc, char** argv) {
 
   TProgressLine progress(!options.quiet && isatty(STDERR_FILENO));
   const std::unique_ptr<TOutputWriter> writer = MakeWriter(format, std::cout);
-  TClearingWriter clearing(*writer, progress);
+  TClearingWriter clearing(*writer, progress, format == TOutputFormat::Table);
   const std::vector<TPictureResult> results =
       RunBatch(pictures, settings, clearing,
                [&](std::size_t done, std::size_t total, const std::string& path) {

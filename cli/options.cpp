@@ -104,7 +104,9 @@ is the text the window's result box shows; an empty cell is a measure that faile
 Options:
   --format table|csv|json   output on stdout (default: table on a terminal, csv otherwise)
                             csv columns: file,width,height,G Plane,R Plane,B Plane,Color,
-                            MeanSE,MeanDCIELab,error
+                            MeanSE,MeanDCIELab,error; json: {"pictures": [...],
+                            "mean": {...}}, objects with those keys, each cell a
+                            string (the value's text) or null when empty
   --save-dir DIR            write DIR/NAME.original.bmp (the decoded picture),
                             DIR/NAME.mosaic.bmp and DIR/NAME.recovered.bmp (what Save File
                             writes after mosaic and after Demosaic); NAME is the file name

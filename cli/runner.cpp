@@ -11,7 +11,8 @@ std::vector<TPictureResult> RunBatch(const std::vector<std::string>& pictures,
                                      const TRunSettings& settings, TOutputWriter& writer,
                                      const TProgress& progress) {
   const std::size_t total = pictures.size();
-  std::vector<std::optional<TPictureResult>> slots(total);
+  std::vector<std::optional<TPictureResult>> slots(total);  // finished, not yet printed
+  std::vector<std::size_t> completed;                       // finished since the last look
   std::mutex mutex;
   std::condition_variable finished;
   std::atomic<std::size_t> next{0};
@@ -23,6 +24,7 @@ std::vector<TPictureResult> RunBatch(const std::vector<std::string>& pictures,
       {
         std::lock_guard<std::mutex> lock(mutex);
         slots[i] = std::move(result);
+        completed.push_back(i);
       }
       finished.notify_one();
     }
@@ -37,40 +39,28 @@ std::vector<TPictureResult> RunBatch(const std::vector<std::string>& pictures,
   writer.Begin();
   std::vector<TPictureResult> results;
   results.reserve(total);
-  std::vector<bool> reported(total, false);
   std::size_t done = 0;
-  std::unique_lock<std::mutex> lock(mutex);
-  while (results.size() < total) {
-    finished.wait(lock, [&] {
-      for (std::size_t i = 0; i < total; ++i)
-        if (slots[i] && !reported[i]) return true;
-      return false;
-    });
+  while (done < total) {
     std::vector<std::size_t> newly_done;
-    for (std::size_t i = 0; i < total; ++i) {
-      if (slots[i] && !reported[i]) {
-        reported[i] = true;
-        newly_done.push_back(i);
-      }
-    }
     std::vector<TPictureResult> ready;
-    while (results.size() + ready.size() < total && slots[results.size() + ready.size()]) {
-      ready.push_back(std::move(*slots[results.size() + ready.size()]));
-    }
-    for (std::size_t k = 0; k < ready.size(); ++k)
-      slots[results.size() + k].reset();
-    lock.unlock();
-    for (std::size_t i : newly_done) {
-      ++done;
-      if (progress) progress(done, total, pictures[i]);
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      finished.wait(lock, [&] { return !completed.empty(); });
+      newly_done.swap(completed);
+      for (std::size_t i = results.size(); i < total && slots[i]; ++i) {
+        ready.push_back(std::move(*slots[i]));
+        slots[i].reset();
+      }
     }
     for (TPictureResult& result : ready) {
       writer.Picture(PictureRow(result, settings.decimal_separator));
       results.push_back(std::move(result));
     }
-    lock.lock();
+    for (std::size_t i : newly_done) {
+      ++done;
+      if (progress) progress(done, total, pictures[i]);
+    }
   }
-  lock.unlock();
   for (std::thread& thread : threads)
     thread.join();
   writer.End(MeanRow(results, settings.decimal_separator));
