@@ -2,10 +2,6 @@
 
 #include "platform/bitmap.h"
 
-void DemosaicCFA(TCFASample** cfa, TRGBPixel** out, std::int32_t height, std::int32_t width) {
-  DemosaicCFAReference(cfa, out, height, width);
-}
-
 namespace {
 
 std::int32_t Clamp(std::int32_t v) {

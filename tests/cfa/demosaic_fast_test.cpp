@@ -1,0 +1,158 @@
+// The fast reconstruction against the plain reference, bit for bit: every size up to 40 x 40,
+// random sizes beyond, adversarial patterns, both kernel sets; and the arithmetic it relies on.
+#include <gtest/gtest.h>
+
+#include <cfenv>
+#include <functional>
+#include <memory>
+#include <random>
+
+#include "cfa/demosaic.h"
+#include "cfa/demosaic_rows.h"
+#include "cfa/interpolate.h"
+#include "imaging/working_images.h"
+#include "tests/cfa/grid.h"
+
+namespace {
+
+using Pattern = std::function<std::int32_t(std::int32_t r, std::int32_t c, std::int32_t channel)>;
+
+Grid<TCFASample> MosaicOf(std::int32_t height, std::int32_t width, const Pattern& value) {
+  Grid<TCFASample> cfa(height, width);
+  for (std::int32_t r = 0; r < height; ++r)
+    for (std::int32_t c = 0; c < width; ++c)
+      cfa[r][c] = {value(r, c, 0), value(r, c, 1)};
+  return cfa;
+}
+
+// Fast (with the given kernels, or as dispatched) against the reference; the first difference.
+::testing::AssertionResult SameAsReference(Grid<TCFASample>& cfa, const TRowKernels* kernels) {
+  const std::int32_t h = cfa.Height(), w = cfa.Width();
+  Grid<TRGBPixel> expected(h, w), actual(h, w);
+  DemosaicCFAReference(cfa.Rows(), expected.Rows(), h, w);
+  if (kernels == nullptr)
+    DemosaicCFA(cfa.Rows(), actual.Rows(), h, w);
+  else if (!DemosaicRows(*kernels, cfa.Rows(), actual.Rows(), h, w))
+    return ::testing::AssertionFailure() << "refused an 8-bit mosaic";
+  for (std::int32_t r = 0; r < h; ++r)
+    for (std::int32_t c = 0; c < w; ++c) {
+      const TRGBPixel e = expected[r][c], a = actual[r][c];
+      if (e.R != a.R || e.G != a.G || e.B != a.B)
+        return ::testing::AssertionFailure()
+               << h << " x " << w << " at (" << r << ", " << c << "): reference " << e.R << " "
+               << e.G << " " << e.B << ", fast " << a.R << " " << a.G << " " << a.B;
+    }
+  return ::testing::AssertionSuccess();
+}
+
+std::vector<const TRowKernels*> Kernels() {
+  std::vector<const TRowKernels*> all = {nullptr, &kBaselineRowKernels};
+  if (&SelectRowKernels() == &kAvx2RowKernels) all.push_back(&kAvx2RowKernels);
+  return all;
+}
+
+Pattern Random(std::uint32_t seed) {
+  auto random = std::make_shared<std::mt19937>(seed);
+  return [random](auto, auto, auto) { return static_cast<std::int32_t>((*random)() & 0xff); };
+}
+
+TEST(FastDemosaic, EverySizeUpTo40x40) {
+  for (std::int32_t h = 1; h <= 40; ++h)
+    for (std::int32_t w = 1; w <= 40; ++w) {
+      auto cfa = MosaicOf(h, w, Random(h * 41 + w));
+      ASSERT_TRUE(SameAsReference(cfa, nullptr));
+      if (h >= 3 && w >= 3)
+        for (const TRowKernels* k : Kernels())
+          ASSERT_TRUE(SameAsReference(cfa, k));
+    }
+}
+
+TEST(FastDemosaic, RandomSizes) {
+  std::mt19937 random(2024);
+  for (int n = 0; n < 12; ++n) {
+    const std::int32_t h = 3 + random() % 120, w = 3 + random() % 300;
+    auto cfa = MosaicOf(h, w, Random(n));
+    for (const TRowKernels* k : Kernels())
+      ASSERT_TRUE(SameAsReference(cfa, k));
+  }
+}
+
+TEST(FastDemosaic, AdversarialPatterns) {
+  const std::pair<const char*, Pattern> patterns[] = {
+      {"checkerboard", [](auto r, auto c, auto ch) { return ((r + c + ch) % 2) * 255; }},
+      {"column stripes", [](auto, auto c, auto ch) { return ch == 0 ? 255 : (c % 4 < 2) * 255; }},
+      {"row stripes", [](auto r, auto, auto ch) { return ch == 0 ? 0 : (r % 2) * 255; }},
+      {"hard edge",
+       [](auto r, auto c, auto ch) { return (c * 3 > r * 5) ? 255 * ch : 255 - 255 * ch; }},
+      {"ramp", [](auto r, auto c, auto ch) { return (r * 7 + c * (ch ? 13 : 3)) & 0xff; }},
+      {"extremes", [](auto r, auto c, auto ch) { return ((r / 2 + c / 3 + ch) % 3 == 0) * 255; }},
+      {"uniform", [](auto, auto, auto ch) { return 100 + ch * 37; }},
+  };
+  for (const auto& [name, pattern] : patterns)
+    for (auto [h, w] : {std::pair{3, 3}, {4, 7}, {9, 16}, {17, 33}, {64, 65}}) {
+      auto cfa = MosaicOf(h, w, pattern);
+      for (const TRowKernels* k : Kernels())
+        ASSERT_TRUE(SameAsReference(cfa, k)) << name;
+    }
+}
+
+TEST(FastDemosaic, SamplesOutside8BitsTakeTheReference) {
+  for (std::int32_t bad : {-1, 256, 100000}) {
+    auto cfa = MosaicOf(20, 21, Random(3));
+    cfa[17][5].C = bad;
+    Grid<TRGBPixel> out(20, 21);
+    EXPECT_FALSE(DemosaicRows(kBaselineRowKernels, cfa.Rows(), out.Rows(), 20, 21));
+    EXPECT_TRUE(SameAsReference(cfa, nullptr)) << bad;
+  }
+}
+
+TEST(FastDemosaic, LeavesNoFloatingPointFault) {
+  const int faults = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
+  for (const TRowKernels* k : Kernels()) {
+    std::feclearexcept(FE_ALL_EXCEPT);
+    for (auto [h, w] : {std::pair{3, 3}, {5, 9}, {31, 47}}) {
+      auto cfa = MosaicOf(h, w, Random(h + w));
+      Grid<TRGBPixel> out(h, w);
+      if (k == nullptr) {
+        DemosaicCFA(cfa.Rows(), out.Rows(), h, w);
+      } else {
+        DemosaicRows(*k, cfa.Rows(), out.Rows(), h, w);
+      }
+    }
+    EXPECT_EQ(std::fetestexcept(faults), 0);
+  }
+}
+
+// The row kernels form N, S and e in double precision; the reference in extended precision.
+// Over weights of every size the kernels can meet (denominators 1..16321, skewed towards the
+// small ones where the quotients come closest to half-integers), the truncated values agree.
+TEST(FastDemosaic, DoublePrecisionEstimateTruncatesLikeExtended) {
+  std::mt19937 random(99);
+  std::uniform_int_distribution<std::int32_t> difference(-255, 255), green(0, 255);
+  std::int64_t checked = 0;
+  for (int n = 0; n < 2000000; ++n) {
+    const std::int32_t limit = (n % 3 == 0) ? 16321 : (n % 3 == 1 ? 40 : 4);
+    std::uniform_int_distribution<std::int32_t> den(1, limit);
+    float w[6];
+    std::int32_t d[6];
+    for (int k = 0; k < 6; ++k)
+      w[k] = NeighbourWeight(den(random)), d[k] = difference(random);
+    if (n % 5 == 0)  // many equal differences: quotients on or next to a half-integer
+      for (int k = 1; k < 6; ++k)
+        d[k] = d[0] + (k % 2) * (n % 7 == 0);
+    const std::int32_t g = green(random);
+    long double nl = 0, sl = 0;
+    double nd = 0, sd = 0;
+    for (int k = 0; k < 6; ++k) {
+      nl += static_cast<long double>(d[k]) * w[k], sl += w[k];
+      nd += static_cast<double>(d[k]) * w[k], sd += w[k];
+    }
+    const auto extended = static_cast<std::int32_t>((g - nl / sl) + 0.5L);
+    const auto single = static_cast<std::int32_t>((g - nd / sd) + 0.5);
+    ASSERT_EQ(extended, single) << n;
+    ++checked;
+  }
+  EXPECT_EQ(checked, 2000000);
+}
+
+}  // namespace
