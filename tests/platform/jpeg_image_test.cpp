@@ -178,6 +178,13 @@ TEST(JpegImage, FailedDecodeLeavesTheBitmapAsItWas) {
   EXPECT_THROW(jpeg.LoadFromMemory(broken.data(), broken.size()), EJPEG);
   TJPEGImage empty;
   EXPECT_THROW(bitmap.Assign(empty), EJPEG);
+  // A fatal error met in the middle of decoding: the second scan's spectral start is past its end.
+  std::vector<std::uint8_t> bad_scan = jpeg_craft::Craft({.progressive = true, .scans = 2});
+  bad_scan[bad_scan.size() - 6] = 5;
+  int code = 0;
+  EXPECT_EQ(FailureOf(bad_scan, &code), "JPEG error #" + std::to_string(JERR_BAD_PROGRESSION));
+  jpeg.LoadFromMemory(bad_scan.data(), bad_scan.size());
+  EXPECT_THROW(bitmap.Assign(jpeg), EJPEG);
   EXPECT_EQ(bitmap.Width(), 2);
   EXPECT_EQ(bitmap.Height(), 3);
   EXPECT_EQ(bitmap.ScanLine(1)[4], 7);
