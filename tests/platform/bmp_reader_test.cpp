@@ -15,6 +15,7 @@
 #include "platform/bitmap.h"
 #include "platform/errors.h"
 #include "tests/platform/bmp_test_files.h"
+#include "tests/test_support.h"
 
 #if defined(__GNUC__) && !defined(__clang__)
 // The replacement operators below pair malloc with free; GCC cannot see that they match.
@@ -217,6 +218,34 @@ TEST(BmpReader, TwentyFourBitTopLeftPixelInBothRowOrders) {
     EXPECT_EQ(Pixel(bitmap, 1, 0), (std::vector<int>{1, 2, 3})) << top_down;
     EXPECT_EQ(Pixel(bitmap, 0, 1), (std::vector<int>{4, 5, 6})) << top_down;
     EXPECT_EQ(Pixel(bitmap, 1, 1), (std::vector<int>{7, 8, 9})) << top_down;
+  }
+}
+
+// The small files committed beside the tests (also seeds of the fuzz target), read from disk.
+TEST(BmpReader, CommittedFixturesLoadFromDisk) {
+  const struct {
+    const char* file;
+    const char* rows;
+  } cases[] = {
+      {"rle8-edges.bmp", "3456/...2/11.."},
+      {"rle4-edges.bmp", "345../12121"},
+      {"os2-core-pal1.bmp", "101100101"},
+      {"truncated-pal8.bmp", ".../12."},
+  };
+  for (const auto& c : cases) {
+    TBitmap bitmap;
+    LoadBmpFile(testing_support::Fixture(std::string("bmp/") + c.file), bitmap);
+    EXPECT_EQ(IndexRows(bitmap), c.rows) << c.file;
+  }
+  TBitmap bitmap;
+  LoadBmpFile(testing_support::Fixture("bmp/rgb16-565.bmp"), bitmap);
+  EXPECT_EQ(Pixel(bitmap, 0, 0), (std::vector<int>{255, 255, 255}));
+  EXPECT_EQ(Pixel(bitmap, 1, 0), (std::vector<int>{255, 0, 0}));
+  EXPECT_EQ(Pixel(bitmap, 2, 0), (std::vector<int>{0, 255, 0}));
+  for (const char* file : {"rgb24-bottom-up.bmp", "rgb24-top-down.bmp"}) {
+    LoadBmpFile(testing_support::Fixture(std::string("bmp/") + file), bitmap);
+    EXPECT_EQ(Pixel(bitmap, 0, 0), (std::vector<int>{10, 20, 30})) << file;
+    EXPECT_EQ(Pixel(bitmap, 1, 1), (std::vector<int>{7, 8, 9})) << file;
   }
 }
 
