@@ -97,7 +97,6 @@ int StoppedCode(const TDecompressor& d) {
 int ReadHeader(TDecompressor& d, const std::uint8_t* data, std::size_t size) {
   if (setjmp(d.jump) != 0) return StoppedCode(d);
   jpeg_create_decompress(&d.cinfo);
-  d.cinfo.client_data = &d;
   jpeg_mem_src(&d.cinfo, data, size);
   jpeg_read_header(&d.cinfo, TRUE);
   return 0;
@@ -120,8 +119,10 @@ int SetUpDecode(TDecompressor& d) {
   return 0;
 }
 
-// CMYK as libjpeg delivers it (Adobe's inverted form: 255 = no ink) to RGB the way djpeg
-// writes it: each of C, M, Y scaled by K, rounded half up, in double precision.
+// Four-component samples as libjpeg delivers them (YCCK already turned into CMYK, no inversion
+// of its own) to RGB the way djpeg writes them, whatever the Adobe marker says: each of C, M, Y
+// scaled by K, rounded half up, in double precision. This reads Adobe's inverted form (255 = no
+// ink), the form nearly every four-component JPEG uses, correctly.
 void CmykRowToBgr(const JSAMPLE* cmyk, std::uint8_t* bgr, JDIMENSION width) {
   for (JDIMENSION x = 0; x < width; ++x, cmyk += 4, bgr += 3) {
     const double k = cmyk[3];
@@ -143,6 +144,7 @@ int DecodeRows(TDecompressor& d, TBitmap& out) {
   jpeg_decompress_struct& c = d.cinfo;
   jpeg_start_decompress(&c);
   const bool cmyk = c.out_color_space == JCS_CMYK;
+  assert(c.output_components == (cmyk ? 4 : 3));
   JSAMPARRAY cmyk_row = cmyk ? (*c.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&c),
                                                       JPOOL_IMAGE, c.output_width * 4, 1)
                              : nullptr;
