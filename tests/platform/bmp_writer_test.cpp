@@ -4,6 +4,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -214,6 +216,29 @@ TEST(BmpWriter, FullDiskKeepsTheEarlierFile) {
   EXPECT_EQ(code, 0) << "1: another message or none; 128 + n: killed by signal n";
   EXPECT_EQ(FileBytes(path), before);
   EXPECT_EQ(folder.Names(), std::vector<std::string>{"picture.bmp"});
+}
+
+// A really full disk: a 64 KiB tmpfs mounted in a private mount namespace of a child process
+// (skipped where the process may not mount). ENOSPC part way through the second file.
+TEST(BmpWriter, FullTmpfsKeepsTheEarlierFile) {
+  TScratchFolder folder;
+  const std::string disk = folder / "disk";
+  fs::create_directory(disk);
+  const int code = InChild([&] {
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
+      return 77;
+    const std::string path = disk + "/picture.bmp";
+    const TBitmap first = Pattern(100, 100);  // 30054 bytes
+    SaveBmpFile(first, path);
+    if (SaveError(Pattern(150, 150), path) != "Stream write error") return 1;  // 67554 bytes
+    if (FileBytes(path) != EncodeBmp(first)) return 2;
+    if (std::distance(fs::directory_iterator(disk), fs::directory_iterator()) != 1) return 3;
+    return 0;
+  });
+  if (code == 77) GTEST_SKIP() << "no tmpfs can be mounted here";
+  EXPECT_EQ(code, 0) << "1: another message or none; 2: earlier file changed; 3: files left";
 }
 
 // A folder that lets no new file be made: a writable file in it is overwritten in place, a new
