@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "app/unit1.h"
 #include "cfa/demosaic.h"
 #include "cfa/mosaic.h"
 #include "imaging/picture_file.h"
@@ -26,11 +27,13 @@
 #include "metrics/cielab.h"
 #include "metrics/mean_color_distance.h"
 #include "metrics/psnr.h"
+#include "platform/application.h"
 #include "platform/bitmap.h"
 #include "platform/bmp/bmp_writer.h"
 #include "platform/errors.h"
 #include "platform/float_to_str.h"
 #include "platform/fpu.h"
+#include "platform/headless/headless_backend.h"
 #include "platform/messages.h"
 
 extern char** environ;
@@ -302,6 +305,66 @@ TEST_F(BatchProgram, SavedFilesAreTheViewsByteForByte) {
   }
   // The file type rule reads Good.BMP as a BMP: the decoded picture is the one written.
   EXPECT_EQ(ReadFile(save_dir_ / "Good.original.bmp"), Bytes(MakePicture(30, 41)));
+}
+
+// The same files through the window's own handlers on the headless backend: Load File, mosaic,
+// Save File, Demosaic, Save File, then the six measures, each box's text against the row.
+TEST_F(BatchProgram, CellsAndFilesAreTheWindowsOnes) {
+  const auto records = ParseCsv(serial_.out);
+  ASSERT_EQ(records.size(), pictures_.size() + 2) << serial_.out;
+  const fs::path window_dir = root_ / "window";
+  fs::create_directories(window_dir);
+  THeadlessBackend backend;
+  Application->SetTitle("mosaiclab");
+  Application->CreateForm(frmMain);
+  const auto choose = [&](const std::vector<std::string>& captions) {
+    return THeadlessBackend::Click(*frmMain, captions);
+  };
+  const auto save = [&](const fs::path& path) {
+    backend.AnswerFileName(path.string());
+    return choose({"File", "Save File"});
+  };
+  const std::vector<std::vector<std::string>> measures = {
+      {"PSNR", "G Plane"}, {"PSNR", "R Plane"}, {"PSNR", "B Plane"},
+      {"PSNR", "Color"},   {"MSE", "MeanSE"},   {"CIELab", "MeanDCIELab"}};
+  for (std::size_t p = 0; p < pictures_.size(); ++p) {
+    SCOPED_TRACE(pictures_[p]);
+    const std::vector<std::string>& cells = records[p + 1];
+    const std::string stem = pictures_[p].substr(0, pictures_[p].find_last_of('.'));
+    backend.ClearRecords();
+    backend.AnswerFileName(Path(pictures_[p]));
+    ASSERT_TRUE(choose({"File", "Load File"}));
+    if (!backend.Errors().empty()) {  // the load failed: the error cell is its box
+      EXPECT_EQ(backend.Errors(), std::vector<std::string>{cells[9]});
+      EXPECT_EQ(cells[1], "");
+      continue;
+    }
+    EXPECT_EQ(cells[1], std::to_string(ImageWidth));
+    EXPECT_EQ(cells[2], std::to_string(ImageHeight));
+    ASSERT_TRUE(choose({"Color Transformation", "mosaic"}));
+    ASSERT_TRUE(save(window_dir / (stem + ".mosaic.bmp")));
+    ASSERT_TRUE(choose({"Color recovery", "Demosaic"}));
+    ASSERT_TRUE(save(window_dir / (stem + ".recovered.bmp")));
+    EXPECT_EQ(ReadFile(window_dir / (stem + ".mosaic.bmp")),
+              ReadFile(save_dir_ / (stem + ".mosaic.bmp")));
+    EXPECT_EQ(ReadFile(window_dir / (stem + ".recovered.bmp")),
+              ReadFile(save_dir_ / (stem + ".recovered.bmp")));
+    std::string first_error;
+    for (std::size_t i = 0; i < measures.size(); ++i) {
+      backend.ClearRecords();
+      ASSERT_TRUE(choose(measures[i]));
+      ASSERT_EQ(backend.Boxes().size(), 1u);
+      const bool error = backend.Boxes()[0].kind == TBoxKind::Error;
+      EXPECT_EQ(cells[3 + i], error ? "" : backend.Boxes()[0].text) << measures[i][1];
+      if (error && first_error.empty()) first_error = backend.Boxes()[0].text;
+    }
+    EXPECT_EQ(cells[9], first_error);
+  }
+  Application->DestroyForms();
+  frmMain = nullptr;
+  ReleaseWorkingImages();
+  BuffersAllocated = false;
+  ImageWidth = ImageHeight = 0;
 }
 
 TEST_F(BatchProgram, TwoJobsPrintWhatOneJobPrints) {
