@@ -1,0 +1,317 @@
+// The real Qt window (run with QT_QPA_PLATFORM=offscreen): the menu bar and its enabled states,
+// a modal file dialog filled from a timer, the surfaces, the boxes, and the dialog's filter.
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "app/app_harness.h"
+#include "app/unit1.h"
+#include "imaging/working_images.h"
+#include "platform/application.h"
+#include "platform/qt/qt_backend.h"
+#include "platform/qt/qt_file_dialog.h"
+#include "platform/qt/qt_surface.h"
+#include "platform/qt/qt_window.h"
+
+namespace {
+
+using app_test::Bmp24;
+using app_test::TBgr;
+
+TBgr Grey(std::int32_t, std::int32_t) {
+  return {128, 128, 128};
+}
+
+class QtWindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "mosaiclab";
+    static char* argv[] = {name, nullptr};
+    static TQtBackend* backend = new TQtBackend(argc, argv);  // lives as long as the process
+    (void)backend;
+  }
+
+  QtWindowTest() {
+    ReleaseWorkingImages();
+    BuffersAllocated = false;
+    ImageWidth = ImageHeight = 0;
+    Application->SetTitle("mosaiclab");
+    dir_ = std::filesystem::temp_directory_path() /
+           ("mosaiclab-qt-" + std::to_string(QCoreApplication::applicationPid()));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    Application->CreateForm(frmMain);
+    window_ = TQtBackend::WindowOf(*frmMain);
+  }
+  ~QtWindowTest() override {
+    Application->DestroyForms();
+    frmMain = nullptr;
+    ReleaseWorkingImages();
+    BuffersAllocated = false;
+    std::filesystem::remove_all(dir_);
+  }
+
+  std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    const std::string path = (dir_ / name).string();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    return path;
+  }
+
+  // The entries of the real menu bar, left to right.
+  QList<QAction*> BarActions() const { return window_->menuBar()->actions(); }
+
+  QAction* Command(const QString& entry, const QString& command) const {
+    for (QAction* top : BarActions())
+      if (top->text() == entry && top->menu() != nullptr)
+        for (QAction* action : top->menu()->actions())
+          if (action->text() == command) return action;
+    return nullptr;
+  }
+
+  // Once a modal widget is shown (polled from the event loop), runs `act` on it.
+  static void WhenModal(std::function<void(QWidget*)> act) {
+    auto* timer = new QTimer;
+    const auto start = std::chrono::steady_clock::now();
+    QObject::connect(timer, &QTimer::timeout, [timer, act, start] {
+      if (QWidget* modal = QApplication::activeModalWidget()) {
+        timer->stop();
+        timer->deleteLater();
+        act(modal);
+      } else if (std::chrono::steady_clock::now() - start > std::chrono::seconds(20)) {
+        timer->stop();
+        timer->deleteLater();
+        ADD_FAILURE() << "no modal widget appeared";
+      }
+    });
+    timer->start(10);
+  }
+
+  // Types a name into the dialog's file-name field. Typing with the focus there deselects the
+  // name the dialog opened with; without a focused window the test deselects it itself.
+  static void TypeFileName(QFileDialog& dialog, const std::string& path) {
+    for (auto* view : dialog.findChildren<QAbstractItemView*>())
+      view->clearSelection();
+    auto* edit = dialog.findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(edit, nullptr);
+    edit->setText(QString::fromStdString(path));
+  }
+
+  // Chooses "Load File" on the real menu and types `path` into the real file dialog.
+  void LoadThroughDialog(const std::string& path) {
+    bool filled = false;
+    WhenModal([&](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      ASSERT_NE(dialog, nullptr);
+      TypeFileName(*dialog, path);
+      static_cast<QDialog*>(dialog)->accept();  // as the Open button does
+      filled = true;
+    });
+    Command("File", "Load File")->trigger();
+    EXPECT_TRUE(filled);
+  }
+
+  struct TBoxSeen {
+    QString title, text;
+    QMessageBox::Icon icon;
+    qsizetype buttons;
+  };
+  // Triggers `action` and closes the box it shows with its OK button.
+  TBoxSeen TriggerAndCloseBox(QAction* action) {
+    TBoxSeen seen{};
+    WhenModal([&seen](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      ASSERT_NE(box, nullptr);
+      seen = {box->windowTitle(), box->text(), box->icon(), box->buttons().size()};
+      box->button(QMessageBox::Ok)->click();
+    });
+    action->trigger();
+    return seen;
+  }
+
+  std::filesystem::path dir_;
+  TQtWindow* window_ = nullptr;
+};
+
+TEST_F(QtWindowTest, RealWindowWithTheMenuBarAndOnlyFileEnabled) {
+  ASSERT_NE(window_, nullptr);
+  EXPECT_TRUE(window_->isWindow());
+  const QStringList captions = {"File",  "Color Transformation", "Color recovery", "MSE", "PSNR",
+                                "CIELab"};
+  const QList<QAction*> bar = BarActions();
+  ASSERT_EQ(bar.size(), captions.size());
+  for (qsizetype i = 0; i < bar.size(); ++i) {
+    EXPECT_EQ(bar[i]->text(), captions[i]);
+    EXPECT_NE(bar[i]->menu(), nullptr) << "a whole menu";
+    EXPECT_EQ(bar[i]->isEnabled(), i == 0) << captions[i].toStdString();
+  }
+  const QList<QAction*> file = bar[0]->menu()->actions();
+  ASSERT_EQ(file.size(), 2);
+  EXPECT_EQ(file[0]->text(), "Load File");
+  EXPECT_EQ(file[1]->text(), "Save File");
+  EXPECT_EQ(bar[4]->menu()->actions().size(), 4);
+
+  frmMain->Show();
+  EXPECT_TRUE(window_->isVisible());
+  EXPECT_EQ(window_->Canvas()->size(), QSize(frmMain->ClientWidth(), frmMain->ClientHeight()));
+  for (TImage* image : {frmMain->imgOriginal, frmMain->imgShow})
+    EXPECT_TRUE(window_->SurfaceOf(*image)->isVisible());
+  window_->close();
+}
+
+TEST_F(QtWindowTest, LoadThroughTheRealDialogShowsThePictureAndEntersLoaded) {
+  const std::string path =
+      Write("p.BMP", Bmp24(40, 30, [](std::int32_t r, std::int32_t c) {
+              return TBgr{static_cast<std::uint8_t>(10 + c), 200, static_cast<std::uint8_t>(r)};
+            }));
+  frmMain->Show();
+  LoadThroughDialog(path);
+  ASSERT_EQ(ImageWidth, 40);
+  EXPECT_EQ(frmMain->opdLoadImage->FileName(), path);
+  const QList<QAction*> bar = BarActions();
+  EXPECT_TRUE(bar[0]->isEnabled());
+  EXPECT_TRUE(bar[1]->isEnabled());
+  for (int i = 2; i < 6; ++i)
+    EXPECT_FALSE(bar[i]->isEnabled());
+
+  TQtSurface* original = window_->SurfaceOf(*frmMain->imgOriginal);
+  EXPECT_TRUE(original->isVisible());
+  EXPECT_FALSE(window_->SurfaceOf(*frmMain->imgShow)->isVisible());
+  EXPECT_EQ(original->geometry(), QRect(0, 0, 40, 30));
+  EXPECT_EQ(window_->Canvas()->size(), QSize(40, 30));
+  const QImage shown = window_->Canvas()->grab().toImage();
+  EXPECT_EQ(shown.pixelColor(0, 0), QColor(0, 200, 10));     // red 0 (row 0), blue 10 (column 0)
+  EXPECT_EQ(shown.pixelColor(39, 29), QColor(29, 200, 49));  // natural size, not stretched
+
+  // After mosaic the view is on imgShow, painted at once.
+  Command("Color Transformation", "mosaic")->trigger();
+  EXPECT_TRUE(window_->SurfaceOf(*frmMain->imgShow)->isVisible());
+  EXPECT_FALSE(original->isVisible());
+  const QImage mosaic = window_->Canvas()->grab().toImage();
+  EXPECT_EQ(mosaic.pixelColor(0, 0), QColor(0, 200, 10));  // column 0 keeps blue
+  EXPECT_EQ(mosaic.pixelColor(1, 0), QColor(0, 200, 0));   // column 1 keeps red (0 in row 0)
+  EXPECT_FALSE(bar[1]->isEnabled());
+  EXPECT_TRUE(bar[2]->isEnabled());
+  window_->close();
+}
+
+TEST_F(QtWindowTest, ResultAndErrorBoxesAreModalWithTheTitleAndOneOk) {
+  const auto grey = [](std::int32_t, std::int32_t) { return TBgr{90, 90, 90}; };
+  frmMain->Show();
+  LoadThroughDialog(Write("grey.bmp", Bmp24(9, 8, grey)));
+  Command("Color Transformation", "mosaic")->trigger();
+  Command("Color recovery", "Demosaic")->trigger();
+  const TBoxSeen result = TriggerAndCloseBox(Command("PSNR", "G Plane"));
+  EXPECT_EQ(result.title, "mosaiclab");
+  EXPECT_EQ(result.text, "1000000000");
+  EXPECT_EQ(result.icon, QMessageBox::NoIcon);
+  EXPECT_EQ(result.buttons, 1);
+
+  LoadThroughDialog(Write("small.bmp", Bmp24(6, 6, grey)));
+  ASSERT_EQ(ImageWidth, 6) << frmMain->opdLoadImage->FileName();
+  Command("Color Transformation", "mosaic")->trigger();
+  Command("Color recovery", "Demosaic")->trigger();
+  const TBoxSeen error = TriggerAndCloseBox(Command("MSE", "MeanSE"));
+  EXPECT_EQ(error.title, "mosaiclab");
+  EXPECT_EQ(error.text, "Invalid floating point operation.");
+  EXPECT_EQ(error.icon, QMessageBox::Critical);
+  EXPECT_EQ(error.buttons, 1);
+  EXPECT_TRUE(BarActions()[3]->isEnabled()) << "the measures stay available";
+  window_->close();
+}
+
+TEST_F(QtWindowTest, ATypedNameThatDoesNotExistIsAcceptedAndReportedInTheErrorBox) {
+  frmMain->Show();
+  const std::string missing = (dir_ / "typed.jpg").string();
+  TBoxSeen seen{};
+  WhenModal([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    TypeFileName(*dialog, missing);
+    WhenModal([&seen](QWidget* next) {
+      auto* box = qobject_cast<QMessageBox*>(next);
+      ASSERT_NE(box, nullptr);
+      seen = {box->windowTitle(), box->text(), box->icon(), box->buttons().size()};
+      box->button(QMessageBox::Ok)->click();
+    });
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  Command("File", "Load File")->trigger();
+  EXPECT_EQ(seen.text.toStdString(), "Cannot open file " + missing + ".");
+  EXPECT_EQ(seen.icon, QMessageBox::Critical);
+  EXPECT_FALSE(BarActions()[1]->isEnabled()) << "still Started";
+  window_->close();
+}
+
+TEST_F(QtWindowTest, APictureLargerThanTheScreenScrollsInAWindowCappedToIt) {
+  frmMain->Show();
+  const QSize room = window_->screen()->availableGeometry().size();
+  const int width = room.width() + 100, height = room.height() + 50;
+  LoadThroughDialog(Write("big.bmp", Bmp24(width, height, Grey)));
+  ASSERT_EQ(ImageWidth, width);
+  EXPECT_EQ(frmMain->ClientWidth(), width);
+  EXPECT_EQ(window_->Canvas()->size(), QSize(width, height));
+  EXPECT_LE(window_->width(), room.width());
+  EXPECT_LE(window_->height(), room.height());
+  EXPECT_GT(window_->ScrollArea()->horizontalScrollBar()->maximum(), 0);
+  window_->close();
+}
+
+TEST(QtFileDialog, FilterOfTheOpenDialog) {
+  EXPECT_EQ(QtNameFilters("Image file |*.JPG; *.JPEG; *.BMP"),
+            QStringList{"Image file (*.JPG *.JPEG *.BMP)"});
+  EXPECT_EQ(QtNameFilters(""), QStringList{});
+  EXPECT_EQ(QtNameFilters("A|*.a|B|*.b;*.c"), (QStringList{"A (*.a)", "B (*.b *.c)"}));
+}
+
+TEST_F(QtWindowTest, TheOpenDialogMatchesNamesInAnyCase) {
+  for (const char* name : {"a.jpg", "b.JPG", "c.Bmp", "d.jpeg", "e.png", "f.txt"})
+    Write(name, {1});
+  QFileDialog dialog;
+  PrepareFileDialog(dialog,
+                    TFileDialogRequest{TFileDialogKind::Open, "Image file |*.JPG; *.JPEG; *.BMP",
+                                       (dir_ / "a.jpg").string()});
+  EXPECT_TRUE(dialog.testOption(QFileDialog::DontUseNativeDialog));
+  EXPECT_EQ(dialog.fileMode(), QFileDialog::AnyFile);
+  EXPECT_FALSE(dialog.filter() & QDir::CaseSensitive);
+  dialog.show();
+  auto* model = dialog.findChild<QFileSystemModel*>();
+  ASSERT_NE(model, nullptr);
+  const QString folder = QString::fromStdString(dir_.string());
+  QStringList listed;
+  const auto start = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    const QModelIndex root = model->index(folder);
+    listed.clear();
+    for (int i = 0; i < model->rowCount(root); ++i) {
+      const QModelIndex index = model->index(i, 0, root);
+      if (model->flags(index) & Qt::ItemIsEnabled) listed << index.data().toString();
+    }
+    listed.sort();
+    if (listed.size() >= 4) break;
+  }
+  EXPECT_EQ(listed, (QStringList{"a.jpg", "b.JPG", "c.Bmp", "d.jpeg"}));
+  dialog.close();
+}
+
+}  // namespace
