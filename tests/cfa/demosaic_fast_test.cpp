@@ -61,9 +61,10 @@ TEST(FastDemosaic, EverySizeUpTo40x40) {
     for (std::int32_t w = 1; w <= 40; ++w) {
       auto cfa = MosaicOf(h, w, Random(h * 41 + w));
       ASSERT_TRUE(SameAsReference(cfa, nullptr));
-      if (h >= 3 && w >= 3)
-        for (const TRowKernels* k : Kernels())
-          ASSERT_TRUE(SameAsReference(cfa, k));
+      if (h < 3 || w < 3) continue;
+      for (const TRowKernels* k : Kernels()) {
+        ASSERT_TRUE(SameAsReference(cfa, k));
+      }
     }
 }
 

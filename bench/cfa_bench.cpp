@@ -1,0 +1,141 @@
+// Mosaic, DemosaicCFA (plain reference and fast) and the whole Demosaic command (the
+// reconstruction, the clamp and the view), on the benchmark pictures; and the --verify check of
+// the fast reconstruction against the reference.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+
+#include "bench/bench_pictures.h"
+#include "bench/verify.h"
+#include "cfa/demosaic.h"
+#include "cfa/mosaic.h"
+#include "imaging/working_images.h"
+#include "platform/bitmap.h"
+
+namespace {
+
+using TDemosaic = void (*)(TCFASample**, TRGBPixel**, std::int32_t, std::int32_t);
+
+// "STAGE/VARIANT/WxH".
+std::string Name(const char* stage, std::int32_t width, std::int32_t height) {
+  char name[96];
+  std::snprintf(name, sizeof name, "%s/%dx%d", stage, width, height);
+  return name;
+}
+
+void SetRate(benchmark::State& state, std::int32_t width, std::int32_t height) {
+  state.counters["MP/s"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * width * height / 1e6, benchmark::Counter::kIsRate);
+}
+
+void BM_Mosaic(benchmark::State& state, std::int32_t width, std::int32_t height) {
+  const TBenchPicture& p = BenchPicture(width, height);
+  TRowTable<TCFASample> cfa(height, width);
+  for (auto _ : state) {
+    SampleMosaic(p.original, cfa.Rows(), height, width);
+    benchmark::ClobberMemory();
+  }
+  SetRate(state, width, height);
+}
+
+void BM_DemosaicCFA(benchmark::State& state, TDemosaic demosaic, std::int32_t width,
+                    std::int32_t height) {
+  const TBenchPicture& p = BenchPicture(width, height);
+  TRowTable<TRGBPixel> out(height, width);
+  for (auto _ : state) {
+    demosaic(p.cfa, out.Rows(), height, width);
+    benchmark::ClobberMemory();
+  }
+  SetRate(state, width, height);
+}
+
+void BM_DemosaicCommand(benchmark::State& state, TDemosaic demosaic, std::int32_t width,
+                        std::int32_t height) {
+  const TBenchPicture& p = BenchPicture(width, height);
+  TRowTable<TRGBPixel> out(height, width);
+  TBitmap view;
+  view.SetPixelFormat(TPixelFormat::pf24bit);
+  view.SetSize(width, height);
+  for (auto _ : state) {
+    demosaic(p.cfa, out.Rows(), height, width);
+    ClampRecovered(out.Rows(), height, width);
+    PaintRecovered(view, out.Rows(), height, width);
+    benchmark::ClobberMemory();
+  }
+  SetRate(state, width, height);
+}
+
+const bool kRegistered = [] {
+  for (auto [w, h] : {std::pair{768, 512}, {6000, 4000}}) {
+    const bool big = w > 1000;
+    benchmark::RegisterBenchmark(Name("Mosaic/plain", w, h).c_str(), BM_Mosaic, w, h)
+        ->Unit(benchmark::kMillisecond);
+    auto* reference = benchmark::RegisterBenchmark(Name("DemosaicCFA/reference", w, h).c_str(),
+                                                   BM_DemosaicCFA, DemosaicCFAReference, w, h);
+    benchmark::RegisterBenchmark(Name("DemosaicCFA/fast", w, h).c_str(), BM_DemosaicCFA,
+                                 DemosaicCFA, w, h)
+        ->Unit(benchmark::kMillisecond);
+    auto* command = benchmark::RegisterBenchmark(Name("DemosaicCommand/reference", w, h).c_str(),
+                                                 BM_DemosaicCommand, DemosaicCFAReference, w, h);
+    benchmark::RegisterBenchmark(Name("DemosaicCommand/fast", w, h).c_str(), BM_DemosaicCommand,
+                                 DemosaicCFA, w, h)
+        ->Unit(benchmark::kMillisecond);
+    reference->Unit(benchmark::kMillisecond);
+    command->Unit(benchmark::kMillisecond);
+    if (big) {  // several seconds each
+      reference->Iterations(1);
+      command->Iterations(1);
+    }
+  }
+  return true;
+}();
+
+// A random mosaic of a random size (mostly small, sometimes a few hundred pixels a side) and a
+// random kind of content; the fast reconstruction must equal the reference on every pixel.
+bool VerifyDemosaic(std::uint64_t seed) {
+  std::mt19937_64 random(seed);
+  const bool large = random() % 8 == 0;
+  const std::int32_t height = 1 + static_cast<std::int32_t>(random() % (large ? 400 : 40));
+  const std::int32_t width = 1 + static_cast<std::int32_t>(random() % (large ? 400 : 40));
+  const int kind = static_cast<int>(random() % 4);
+  TRowTable<TCFASample> cfa(height, width);
+  for (std::int32_t r = 0; r < height; ++r)
+    for (std::int32_t c = 0; c < width; ++c) {
+      std::int32_t g, s;
+      switch (kind) {
+        case 0:  // noise
+          g = static_cast<std::int32_t>(random() & 0xff),
+          s = static_cast<std::int32_t>(random() & 0xff);
+          break;
+        case 1:  // extremes only
+          g = (random() & 1) * 255, s = (random() & 1) * 255;
+          break;
+        case 2:  // ramps with hard edges
+          g = ((r * 5 + c * 3) % 256), s = ((c / 7 + r / 5) % 2) * 255;
+          break;
+        default:  // smooth with a little noise
+          g = 128 + (r + c) % 64 + static_cast<std::int32_t>(random() % 3);
+          s = 100 + (r * c) % 50;
+      }
+      cfa[r][c] = {g, s};
+    }
+  TRowTable<TRGBPixel> expected(height, width), actual(height, width);
+  DemosaicCFAReference(cfa.Rows(), expected.Rows(), height, width);
+  DemosaicCFA(cfa.Rows(), actual.Rows(), height, width);
+  for (std::int32_t r = 0; r < height; ++r)
+    for (std::int32_t c = 0; c < width; ++c) {
+      const TRGBPixel e = expected[r][c], a = actual[r][c];
+      if (e.R != a.R || e.G != a.G || e.B != a.B) {
+        std::fprintf(stderr, "%d x %d at (%d, %d): reference %d %d %d, fast %d %d %d\n", height,
+                     width, r, c, e.R, e.G, e.B, a.R, a.G, a.B);
+        return false;
+      }
+    }
+  return true;
+}
+
+const bool kVerifier = RegisterVerifier("DemosaicCFA", VerifyDemosaic);
+
+}  // namespace
