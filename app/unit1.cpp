@@ -30,10 +30,6 @@ TImage* NewSurface(TfrmMain* form, std::int32_t width, std::int32_t height) {
 }  // namespace
 
 TfrmMain::TfrmMain(TComponent* Owner) : TForm(Owner) {
-  SetLeft(228);
-  SetTop(190);
-  SetWidth(696);
-  SetHeight(480);
   SetCaption("");
   SetSizeable(true);
   SetColor(TColor::clBtnFace);
@@ -67,6 +63,12 @@ TfrmMain::TfrmMain(TComponent* Owner) : TForm(Owner) {
   for (TMenuItem* entry : {N1, N2, N4, MSE1, PSNR1, CIELab1})
     bar->Add(entry);
   SetMenu(MainMenu1);
+
+  // The outer frame last, so that the menu bar lies inside the outer size.
+  SetLeft(228);
+  SetTop(190);
+  SetWidth(696);
+  SetHeight(480);
 }
 
 void TfrmMain::FormCreate(TObject* /*Sender*/) {

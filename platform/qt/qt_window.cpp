@@ -73,17 +73,16 @@ void TQtWindow::ApplyLook() {
 void TQtWindow::ApplyGeometry() {
   const QPoint position(form_.Left(), form_.Top());
   const QSize client(form_.ClientWidth(), form_.ClientHeight());
-  if (client != applied_client_) {
-    canvas_->setFixedSize(client);
-    const QSize frame = frameGeometry().size() - geometry().size();
-    const int bar = menuBar()->sizeHint().height();
-    QSize wanted(client.width(), client.height() + bar);
-    if (const QScreen* screen = this->screen()) {
-      const QSize room = screen->availableGeometry().size() - frame;
-      wanted = wanted.boundedTo(room);
-    }
-    resize(wanted.expandedTo(QSize(1, 1)));
-    applied_client_ = client;
+  canvas_->setFixedSize(client);
+  // The window holds the menu bar and the client area, but no more than the screen has room for.
+  const QSize frame = frameGeometry().size() - geometry().size();
+  QSize wanted(client.width(), client.height() + menuBar()->sizeHint().height());
+  if (const QScreen* screen = this->screen())
+    wanted = wanted.boundedTo(screen->availableGeometry().size() - frame);
+  wanted = wanted.expandedTo(QSize(1, 1));
+  if (wanted != applied_size_) {
+    resize(wanted);
+    applied_size_ = wanted;
   }
   if (position != applied_position_) {
     move(position);
@@ -100,6 +99,7 @@ void TQtWindow::FormChanged() {
 void TQtWindow::MenuStructureChanged() {
   TKeepFloatingPointFlags keep;
   menu_bar_.Rebuild(form_.Menu());
+  ApplyGeometry();
 }
 
 void TQtWindow::MenuItemChanged(const TMenuItem& item) {

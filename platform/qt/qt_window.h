@@ -43,5 +43,5 @@ class TQtWindow : public QMainWindow, public TFormPeer {
   std::map<const TImage*, TQtSurface*> surfaces_;
   // What was last applied, so that a change of caption does not undo the user's resizing.
   QPoint applied_position_{-1, -1};
-  QSize applied_client_{-1, -1};
+  QSize applied_size_{-1, -1};
 };
