@@ -1,0 +1,103 @@
+// Fast CIELab conversion: the block kernel for the baseline and for AVX2, chosen once at run
+// time, and the plain conversion for the pixels the kernel leaves undecided.
+#include "metrics/lab_fast.h"
+
+#include <cmath>
+
+#include "metrics/lab_fast_avx2.h"
+#include "metrics/lab_fast_avx512.h"
+#include "metrics/lab_fast_kernel.h"
+#include "metrics/reference.h"
+
+namespace lab_fast {
+
+const TCubeRootTable& CubeRootTable() {
+  static const TCubeRootTable table = [] {
+    TCubeRootTable t;
+    for (int k = 0; k < kIntervals; ++k) {
+      const long double m0 = 1.0L + (k + 0.5L) / kIntervals;
+      t.inverse[k] = static_cast<double>(1.0L / m0);
+      for (int e = -7; e <= 0; ++e) {
+        t.root[(e + 7) * kIntervals + k] = static_cast<double>(cbrtl(std::ldexp(m0, e)));
+      }
+    }
+    return t;
+  }();
+  return table;
+}
+
+namespace {
+
+void ConvertBlockBaseline(const TRGBPixel* source, TLabPixel* target, int n, std::uint64_t* flags) {
+  double t[3][kBlock];
+  Normalise(source, n, t, flags);
+  CompandAndCombine(t, n, target, flags);
+}
+
+[[gnu::target("avx2")]] void ConvertBlockAvx2(const TRGBPixel* source, TLabPixel* target, int n,
+                                              std::uint64_t* flags) {
+  double t[3][kBlock];
+  Normalise(source, n, t, flags);
+  CompandAndCombineAvx2(t, n, target, flags);
+}
+
+using TBlockKernel = void (*)(const TRGBPixel*, TLabPixel*, int, std::uint64_t*);
+
+TBlockKernel Kernel(TLabKernel kernel) {
+  switch (kernel) {
+    case TLabKernel::Avx512:
+      return ConvertBlockAvx512;
+    case TLabKernel::Avx2:
+      return ConvertBlockAvx2;
+    case TLabKernel::Baseline:
+      break;
+  }
+  return ConvertBlockBaseline;
+}
+
+TLabKernel Widest() {
+  if (LabKernelSupported(TLabKernel::Avx512)) return TLabKernel::Avx512;
+  if (LabKernelSupported(TLabKernel::Avx2)) return TLabKernel::Avx2;
+  return TLabKernel::Baseline;
+}
+
+void Run(TBlockKernel kernel, const TRGBPixel* source, TLabPixel* target, std::int32_t count) {
+  std::uint64_t flags[kBlock];
+  for (std::int32_t start = 0; start < count; start += kBlock) {
+    const int n = count - start < kBlock ? count - start : kBlock;
+    kernel(source + start, target + start, n, flags);
+    for (int i = 0; i < n; ++i) {
+      if (flags[i] != 0) {
+        const TRGBPixel& p = source[start + i];
+        target[start + i] = metrics_reference::PixelToLab(p.R, p.G, p.B);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+}  // namespace lab_fast
+
+bool LabKernelSupported(TLabKernel kernel) {
+  __builtin_cpu_init();
+  switch (kernel) {
+    case TLabKernel::Avx512:
+      return __builtin_cpu_supports("avx512f");
+    case TLabKernel::Avx2:
+      return __builtin_cpu_supports("avx2");
+    case TLabKernel::Baseline:
+      break;
+  }
+  return true;
+}
+
+void ConvertLabRun(const TRGBPixel* source, TLabPixel* target, std::int32_t count,
+                   TLabKernel kernel) {
+  lab_fast::Run(lab_fast::Kernel(kernel), source, target, count);
+}
+
+void ConvertLabRun(const TRGBPixel* source, TLabPixel* target, std::int32_t count) {
+  static const lab_fast::TBlockKernel kernel = lab_fast::Kernel(lab_fast::Widest());
+  lab_fast::Run(kernel, source, target, count);
+}

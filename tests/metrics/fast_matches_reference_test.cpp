@@ -1,0 +1,236 @@
+// The measures the commands call against their plain per-pixel form: the same bits on every
+// RGB triple, on random pictures of random sizes from 1 x 1 up, on adversarial pictures and on
+// the shared pictures, and no floating-point flag left behind on valid input.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cfenv>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "imaging/picture_file.h"
+#include "metrics/cielab.h"
+#include "metrics/lab_fast.h"
+#include "metrics/mean_color_distance.h"
+#include "metrics/psnr.h"
+#include "metrics/reference.h"
+#include "metrics/squared_differences.h"
+#include "metrics_test_support.h"
+#include "platform/bitmap.h"
+#include "platform/errors.h"
+#include "test_support.h"
+
+namespace {
+
+using metrics_test::TImage;
+
+constexpr int kFaults = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
+
+bool SameBits(long double a, long double b) {
+  return std::memcmp(&a, &b, 10) == 0;
+}
+bool SameBits(float a, float b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+bool SameBits(const TLabPixel& a, const TLabPixel& b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Runs a measure, giving its value or noting that it failed with EInvalidOp.
+template <class F>
+auto Outcome(F measure, bool& failed) -> decltype(measure()) {
+  failed = false;
+  try {
+    return measure();
+  } catch (const EInvalidOp&) {
+    failed = true;
+    return {};
+  }
+}
+
+// Every measure, fast and plain, on one pair; reports the first difference.
+void ExpectSameMeasures(TImage& first, TImage& second, const std::string& what) {
+  const std::int32_t h = first.Height(), w = first.Width();
+  TRGBPixel** a = first.Rows();
+  TRGBPixel** b = second.Rows();
+  bool fast_failed = false, plain_failed = false;
+  std::feclearexcept(kFaults);
+  for (TChannel channel : {TChannel::R, TChannel::G, TChannel::B}) {
+    TRowTable<std::int32_t> pa(h, w), pb(h, w);
+    ExtractChannel(a, pa.Rows(), h, w, channel);
+    ExtractChannel(b, pb.Rows(), h, w, channel);
+    const long double fast =
+        Outcome([&] { return PlanePSNR(pa.Rows(), pb.Rows(), h, w); }, fast_failed);
+    const long double plain = Outcome(
+        [&] { return metrics_reference::PlanePSNR(pa.Rows(), pb.Rows(), h, w); }, plain_failed);
+    ASSERT_EQ(fast_failed, plain_failed) << what << " PlanePSNR";
+    ASSERT_TRUE(SameBits(fast, plain)) << what << " PlanePSNR " << fast << " " << plain;
+  }
+  {
+    const long double fast = Outcome([&] { return ColorPSNR(a, b, h, w); }, fast_failed);
+    const long double plain =
+        Outcome([&] { return metrics_reference::ColorPSNR(a, b, h, w); }, plain_failed);
+    ASSERT_EQ(fast_failed, plain_failed) << what << " ColorPSNR";
+    ASSERT_TRUE(SameBits(fast, plain)) << what << " ColorPSNR " << fast << " " << plain;
+  }
+  {
+    const float fast = Outcome([&] { return MeanColorDistance(a, b, h, w); }, fast_failed);
+    const float plain =
+        Outcome([&] { return metrics_reference::MeanColorDistance(a, b, h, w); }, plain_failed);
+    ASSERT_EQ(fast_failed, plain_failed) << what << " MeanColorDistance";
+    ASSERT_TRUE(SameBits(fast, plain)) << what << " MeanColorDistance " << fast << " " << plain;
+  }
+  {
+    const long double fast = Outcome([&] { return MeanDeltaE(a, b, h, w); }, fast_failed);
+    const long double plain =
+        Outcome([&] { return metrics_reference::MeanDeltaE(a, b, h, w); }, plain_failed);
+    ASSERT_EQ(fast_failed, plain_failed) << what << " MeanDeltaE";
+    ASSERT_TRUE(SameBits(fast, plain)) << what << " MeanDeltaE " << fast << " " << plain;
+  }
+  {
+    TRowTable<TLabPixel> fast(h, w), plain(h, w);
+    RGBToLab(a, fast.Rows(), h, w);
+    metrics_reference::RGBToLab(a, plain.Rows(), h, w);
+    for (std::int32_t i = 0; i < h; ++i) {
+      for (std::int32_t j = 0; j < w; ++j) {
+        ASSERT_TRUE(SameBits(fast[i][j], plain[i][j])) << what << " RGBToLab at " << i << "," << j;
+      }
+    }
+  }
+  if (!fast_failed) {
+    EXPECT_EQ(std::fetestexcept(kFaults), 0) << what << ": a flag stays set";
+  }
+}
+
+// Every kernel the processor has, on all 2^24 triples (an odd run length, so that the blocks'
+// tails are taken too), and on values outside 0..255.
+TEST(FastMatchesReferenceTest, LabOfEveryRGBTriple) {
+  constexpr std::int32_t kTriples = 1 << 24;
+  std::vector<TRGBPixel> pixels(kTriples + 64);
+  for (std::int32_t k = 0; k < kTriples; ++k)
+    pixels[k] = {k >> 16, (k >> 8) & 255, k & 255};
+  std::mt19937 random(1);
+  for (std::int32_t k = kTriples; k < kTriples + 64; ++k) {
+    const auto any = [&] { return static_cast<std::int32_t>(random()) >> (random() % 31); };
+    pixels[k] = {any(), any(), any()};
+  }
+  const std::int32_t count = kTriples + 61;
+  std::vector<TLabPixel> plain(count);
+  for (std::int32_t k = 0; k < count; ++k) {
+    plain[k] = metrics_reference::PixelToLab(pixels[k].R, pixels[k].G, pixels[k].B);
+  }
+  std::vector<TLabPixel> lab(count);
+  for (TLabKernel kernel : {TLabKernel::Baseline, TLabKernel::Avx2, TLabKernel::Avx512}) {
+    if (!LabKernelSupported(kernel)) continue;
+    std::feclearexcept(kFaults);
+    ConvertLabRun(pixels.data(), lab.data(), kTriples, kernel);
+    EXPECT_EQ(std::fetestexcept(kFaults), 0);
+    ConvertLabRun(pixels.data() + kTriples, lab.data() + kTriples, count - kTriples, kernel);
+    for (std::int32_t k = 0; k < count; ++k) {
+      ASSERT_TRUE(SameBits(lab[k], plain[k]))
+          << "kernel " << static_cast<int>(kernel) << " (" << pixels[k].R << ", " << pixels[k].G
+          << ", " << pixels[k].B << ")";
+    }
+  }
+}
+
+TEST(FastMatchesReferenceTest, SquaredDifferenceKernels) {
+  std::mt19937 random(2);
+  std::vector<std::int32_t> a(1000), b(1000);
+  for (std::size_t k = 0; k < a.size(); ++k) {
+    a[k] = static_cast<std::int32_t>(random() % 2000001) - 1000000;
+    b[k] = static_cast<std::int32_t>(random() % 256);
+  }
+  for (std::int64_t count : {0, 1, 3, 4, 7, 8, 9, 15, 16, 17, 999, 1000}) {
+    std::int64_t plain = 0;
+    for (std::int64_t k = 0; k < count; ++k) {
+      plain += (static_cast<std::int64_t>(a[k]) - b[k]) * (static_cast<std::int64_t>(a[k]) - b[k]);
+    }
+    EXPECT_EQ(SumSquaredDifferencesSse41(a.data(), b.data(), count), plain) << count;
+    if (__builtin_cpu_supports("avx2")) {
+      EXPECT_EQ(SumSquaredDifferencesAvx2(a.data(), b.data(), count), plain) << count;
+    }
+  }
+}
+
+// Pictures of the kinds that stress the paths: any values, a slightly changed copy (the usual
+// case after a reconstruction), only 0 and 255, identical, and values outside 0..255.
+enum class TKind { Random, Perturbed, Extremes, Identical, OutOfRange };
+
+void MakePair(std::mt19937_64& random, TKind kind, TImage& first, TImage& second) {
+  std::uniform_int_distribution<std::int32_t> level(0, 255), small(-3, 3), wide(-100000, 100000);
+  for (std::int32_t i = 0; i < first.Height(); ++i) {
+    for (std::int32_t j = 0; j < first.Width(); ++j) {
+      TRGBPixel& p = first[i][j];
+      TRGBPixel& q = second[i][j];
+      switch (kind) {
+        case TKind::Random:
+          p = {level(random), level(random), level(random)};
+          q = {level(random), level(random), level(random)};
+          break;
+        case TKind::Perturbed: {
+          p = {level(random), level(random), level(random)};
+          auto near = [&](std::int32_t v) { return std::clamp(v + small(random), 0, 255); };
+          q = {near(p.R), p.G, near(p.B)};
+          break;
+        }
+        case TKind::Extremes:
+          p = {255 * (level(random) & 1), 255 * (level(random) & 1), 255 * (level(random) & 1)};
+          q = {255 * (level(random) & 1), 255 * (level(random) & 1), 255 * (level(random) & 1)};
+          break;
+        case TKind::Identical:
+          p = q = {level(random), level(random), level(random)};
+          break;
+        case TKind::OutOfRange:
+          p = {wide(random), level(random), wide(random)};
+          q = {level(random), wide(random), level(random)};
+          break;
+      }
+    }
+  }
+}
+
+TEST(FastMatchesReferenceTest, RandomPicturesOfRandomSizes) {
+  std::mt19937_64 random(8);
+  for (int n = 0; n < 400; ++n) {
+    const std::int32_t height = 1 + static_cast<std::int32_t>(random() % (n < 200 ? 12 : 70));
+    const std::int32_t width = 1 + static_cast<std::int32_t>(random() % (n < 200 ? 12 : 300));
+    const TKind kind = static_cast<TKind>(n % 5);
+    TImage first(height, width), second(height, width);
+    MakePair(random, kind, first, second);
+    ExpectSameMeasures(
+        first, second,
+        std::to_string(height) + "x" + std::to_string(width) + " kind " + std::to_string(n % 5));
+    if (HasFatalFailure()) return;
+  }
+}
+
+// The shared pictures against a copy changed by a few levels in R and B.
+TEST(FastMatchesReferenceTest, SharedPictures) {
+  REQUIRE_SHARED_IMAGE(folder, "kodak");
+  std::mt19937_64 random(3);
+  std::uniform_int_distribution<std::int32_t> small(-4, 4);
+  for (const char* name : {"kodak/kodim01.bmp", "kodak/kodim13.bmp", "kodak/kodim23.bmp",
+                           "mcmaster/mcm01.bmp", "mcmaster/mcm18.bmp"}) {
+    const std::string path = testing_support::SharedImage(name);
+    if (path.empty()) continue;
+    TBitmap bitmap;
+    DecodePictureFile(path, bitmap);
+    const std::int32_t h = bitmap.Height(), w = bitmap.Width();
+    TImage first(h, w), second(h, w);
+    CopyBitmapToImage(bitmap, first.Rows(), h, w);
+    for (std::int32_t i = 0; i < h; ++i) {
+      for (std::int32_t j = 0; j < w; ++j) {
+        const TRGBPixel& p = first[i][j];
+        second[i][j] = {std::clamp(p.R + small(random), 0, 255), p.G,
+                        std::clamp(p.B + small(random), 0, 255)};
+      }
+    }
+    ExpectSameMeasures(first, second, name);
+    if (HasFatalFailure()) return;
+  }
+}
+
+}  // namespace
