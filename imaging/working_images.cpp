@@ -9,8 +9,11 @@ TCFASample** CFAImage = nullptr;
 TRGBPixel** RecoveredImage = nullptr;
 bool BuffersAllocated = false;
 
+static_assert(2 * sizeof(TRGBPixel) + sizeof(TCFASample) == kWorkingImageBytesPerPixel,
+              "the decoders' memory check counts the working images' bytes per pixel");
+
 std::uint64_t WorkingImagesBytes(std::int32_t height, std::int32_t width) {
-  const std::uint64_t per_pixel = 2 * sizeof(TRGBPixel) + sizeof(TCFASample);
+  const std::uint64_t per_pixel = kWorkingImageBytesPerPixel;
   const std::uint64_t h = height < 0 ? 0 : static_cast<std::uint64_t>(height);
   const std::uint64_t w = width < 0 ? 0 : static_cast<std::uint64_t>(width);
   return CheckedBytes(h, CheckedBytes(w, per_pixel) + 3 * sizeof(void*));

@@ -10,5 +10,18 @@ std::uint64_t PhysicalMemoryBytes();
 // Throws EOutOfMemory when `bytes` (or the product that overflowed into it) exceeds physical memory.
 void EnsureFitsInMemory(std::uint64_t bytes);
 
+// Bytes of working images a loaded picture needs per pixel (two full-colour images of three
+// 32-bit channels and the mosaic of two), besides its two 24-bit bitmaps.
+constexpr std::uint64_t kWorkingImageBytesPerPixel = 32;
+
+// Bytes the program holds at once for a loaded picture of width x height: the decoded 24-bit
+// bitmap, the view's 24-bit bitmap and the three working images with their row tables.
+// EOutOfMemory when the figure overflows.
+std::uint64_t LoadedPictureBytes(std::uint64_t width, std::uint64_t height);
+
+// Decoders call this with the size a header claims, before they allocate anything large: a small
+// file claiming a huge picture is refused with EOutOfMemory instead of being decoded first.
+void EnsurePictureFitsInMemory(std::uint64_t width, std::uint64_t height);
+
 // a * b * c in 64 bits, throwing EOutOfMemory when the product overflows; inputs must be >= 0.
 std::uint64_t CheckedBytes(std::uint64_t a, std::uint64_t b, std::uint64_t c = 1);

@@ -214,10 +214,12 @@ void TJPEGImage::DecodeTo(TBitmap& out) const {
   if (const int code = ReadHeader(d, data_.data(), data_.size())) ThrowFor(code);
   if (const int code = SetUpDecode(d)) ThrowFor(code);
 
-  // Everything the decode holds at once must fit before anything large is allocated.
-  const std::uint64_t bitmap_bytes = CheckedBytes(d.cinfo.output_width, d.cinfo.output_height, 3);
+  // Everything the decode holds at once, and the loaded picture's working set after it, must fit
+  // before anything large is allocated.
+  const std::uint64_t picture_bytes =
+      LoadedPictureBytes(d.cinfo.output_width, d.cinfo.output_height);
   const std::uint64_t library_bytes = LibraryMemoryBound(d);
-  EnsureFitsInMemory(CheckedSum(bitmap_bytes, library_bytes));
+  EnsureFitsInMemory(CheckedSum(picture_bytes, library_bytes));
   d.cinfo.mem->max_memory_to_use =
       static_cast<long>(std::min<std::uint64_t>(library_bytes, PhysicalMemoryBytes()));
 
