@@ -25,6 +25,16 @@ seed_corpus() {
   done
 }
 
+# seed_prefixed DIR BYTE PATTERN: the same with one leading byte (the load target's file type).
+seed_prefixed() {
+  local dir=$1 byte=$2 pattern=$3
+  mkdir -p "$dir"
+  find "$ROOT/tests/fixtures" "$SHARED" -type f -iname "$pattern" -size -400k 2>/dev/null |
+    while read -r f; do
+      { printf "\\x$byte"; cat "$f"; } >"$dir/$byte-$(echo "$f" | md5sum | cut -c1-16)"
+    done
+}
+
 mkdir -p "$BUILD/artifacts"
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
@@ -36,6 +46,7 @@ for target in "$BUILD"/tests/fuzz/*_fuzz; do
   case "$name" in
     bmp*) seed_corpus "$corpus" '*.bmp' ;;
     jpeg*) seed_corpus "$corpus" '*.jpg' '*.jpeg' ;;
+    load*) seed_prefixed "$corpus" 00 '*.bmp'; seed_prefixed "$corpus" 01 '*.jpg' ;;
     *) seed_corpus "$corpus" '*.bmp' '*.jpg' ;;
   esac
   echo "fuzzing $name for ${SECONDS_PER_TARGET}s"
