@@ -1,5 +1,6 @@
 #include "cli/pipeline.h"
 
+#include <filesystem>
 #include <new>
 #include <optional>
 
@@ -49,6 +50,13 @@ TBitmap ShowBitmap(std::int32_t height, std::int32_t width) {
   return bitmap;
 }
 
+// The file dialogs hand the commands full paths, and the messages name the file by them.
+std::string FullPath(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path full = std::filesystem::absolute(path, error);
+  return error ? path : full.lexically_normal().string();
+}
+
 }  // namespace
 
 std::string SavedFilePath(const std::string& save_dir, const std::string& picture,
@@ -63,7 +71,8 @@ TPictureResult ProcessPicture(const std::string& path, const TPipelineSettings& 
   const bool save = !settings.save_dir.empty();
   // Save File on the bitmap on view; a failure is the picture's error, the run goes on.
   const auto save_as = [&](const TBitmap& bitmap, const char* kind) {
-    Try(result, [&] { SaveBmpFile(bitmap, SavedFilePath(settings.save_dir, path, kind)); });
+    Try(result,
+        [&] { SaveBmpFile(bitmap, FullPath(SavedFilePath(settings.save_dir, path, kind))); });
   };
 
   // Load File: decode by the file type rule; the working images and imgShow's bitmap must fit
@@ -73,7 +82,7 @@ TPictureResult ProcessPicture(const std::string& path, const TPipelineSettings& 
   std::optional<TRowTable<TRGBPixel>> original;
   std::optional<TRowTable<TRGBPixel>> recovered;
   const bool loaded = Try(result, [&] {
-    DecodePictureFile(path, picture);
+    DecodePictureFile(FullPath(path), picture);
     result.decoded = true;
     result.height = picture.Height();
     result.width = picture.Width();

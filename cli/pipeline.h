@@ -32,5 +32,6 @@ std::string SavedFilePath(const std::string& save_dir, const std::string& pictur
 // Loads, mosaics, demosaics and measures one picture, writing DIR/NAME.original.bmp,
 // .mosaic.bmp, .recovered.bmp (and .deltae.bmp) when asked. Never throws for a failure of the
 // picture: a failed load leaves every value empty and writes nothing; a failed measure leaves
-// its value empty and the others run.
+// its value empty and the others run. Files are opened and created by their full paths, as the
+// window's dialogs give them, so the messages are the window's ("Cannot open file /full/path").
 TPictureResult ProcessPicture(const std::string& path, const TPipelineSettings& settings);

@@ -436,6 +436,10 @@ TEST_F(BatchProgram, ExitStatusAndUsageErrors) {
     }
   }
   EXPECT_FALSE(fs::exists(fresh_dir));
+  // As the window's dialogs give full paths, the messages name the file by its full path.
+  const TRun relative = RunProgram({"no-such-picture.bmp"}, root_);
+  EXPECT_EQ(ParseCsv(relative.out).at(1).at(9),
+            "Cannot open file " + (fs::current_path() / "no-such-picture.bmp").string() + ".");
   const TRun help = RunProgram({"--help"}, root_);
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("Usage: mosaiclab-batch", 0), 0u);
