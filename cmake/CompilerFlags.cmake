@@ -16,3 +16,10 @@ if(MOSAICLAB_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -g)
   add_link_options(-fsanitize=address,undefined)
 endif()
+
+# g++ 12 warns wrongly about `"text" + std::string(...)` at -O2 (its -Wrestrict sees the inlined
+# memcpy of basic_string::insert as overlapping); the warning is silenced for that compiler only.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  add_compile_options(-Wno-restrict)
+endif()

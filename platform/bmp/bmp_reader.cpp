@@ -19,8 +19,9 @@ void ReadBmp(const std::uint8_t* data, std::size_t size, TBitmap& out) {
     return;
   }
   const TBmpLayout layout = ParseBmpHeaders(data, size);
-  EnsureFitsInMemory(CheckedBytes(static_cast<std::uint64_t>(layout.width), 3,
-                                  static_cast<std::uint64_t>(layout.height)));
+  // The whole loaded picture must fit, not only this bitmap: a small file may claim any size.
+  EnsurePictureFitsInMemory(static_cast<std::uint64_t>(layout.width),
+                            static_cast<std::uint64_t>(layout.height));
   picture.SetSize(layout.width, layout.height);
   for (std::int32_t row = 0; row < layout.height; ++row)  // black where the data lacks pixels
     std::memset(picture.ScanLine(row), 0, static_cast<std::size_t>(layout.width) * 3);
