@@ -6,8 +6,10 @@
 #include "platform/image.h"
 #include "platform/menu.h"
 
-TForm::TForm(TComponent* owner)
-    : TComponent(owner), peer_(CurrentBackend().CreateFormPeer(*this)) {}
+TForm::TForm(TComponent* owner) : TComponent(owner) {
+  // Every property exists by now: the peer reads them as it is made.
+  peer_ = CurrentBackend().CreateFormPeer(*this);
+}
 
 TForm::~TForm() {
   // The window goes first, so that nothing is drawn from parts already destroyed.
