@@ -80,10 +80,7 @@ void TQtWindow::ApplyGeometry() {
   if (const QScreen* screen = this->screen())
     wanted = wanted.boundedTo(screen->availableGeometry().size() - frame);
   wanted = wanted.expandedTo(QSize(1, 1));
-  if (wanted != applied_size_) {
-    resize(wanted);
-    applied_size_ = wanted;
-  }
+  if (wanted != size()) resize(wanted);  // whatever size the user had given it
   if (position != applied_position_) {
     move(position);
     applied_position_ = position;

@@ -41,7 +41,6 @@ class TQtWindow : public QMainWindow, public TFormPeer {
   QWidget* canvas_;
   TQtMenuBar menu_bar_;
   std::map<const TImage*, TQtSurface*> surfaces_;
-  // What was last applied, so that a change of caption does not undo the user's resizing.
+  // The position last applied, so that a load does not undo the user's moving of the window.
   QPoint applied_position_{-1, -1};
-  QSize applied_size_{-1, -1};
 };

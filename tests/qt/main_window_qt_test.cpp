@@ -214,6 +214,20 @@ TEST_F(QtWindowTest, LoadThroughTheRealDialogShowsThePictureAndEntersLoaded) {
   window_->close();
 }
 
+TEST_F(QtWindowTest, ALoadFitsTheWindowAgainWhateverSizeTheUserGaveIt) {
+  const std::string path = Write("p.bmp", Bmp24(500, 300, Grey));
+  frmMain->Show();
+  LoadThroughDialog(path);
+  const QSize fitted = window_->size();
+  EXPECT_EQ(window_->ScrollArea()->viewport()->size(), QSize(500, 300));
+  window_->resize(300, 200);  // as the user would
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window_->Canvas()->size(), QSize(500, 300)) << "the surfaces keep their size";
+  LoadThroughDialog(path);
+  EXPECT_EQ(window_->size(), fitted);
+  window_->close();
+}
+
 TEST_F(QtWindowTest, ResultAndErrorBoxesAreModalWithTheTitleAndOneOk) {
   const auto grey = [](std::int32_t, std::int32_t) { return TBgr{90, 90, 90}; };
   frmMain->Show();
