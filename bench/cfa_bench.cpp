@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -25,6 +26,14 @@ std::string Name(const char* stage, std::int32_t width, std::int32_t height) {
   return name;
 }
 
+// Touches every page of a fresh row table, so that the first iteration does not pay the page
+// faults of the allocation.
+template <class T>
+void Touch(TRowTable<T>& rows) {
+  for (std::int32_t r = 0; r < rows.Height(); ++r)
+    std::memset(static_cast<void*>(rows[r]), 0, sizeof(T) * static_cast<std::size_t>(rows.Width()));
+}
+
 void SetRate(benchmark::State& state, std::int32_t width, std::int32_t height) {
   state.counters["MP/s"] = benchmark::Counter(
       static_cast<double>(state.iterations()) * width * height / 1e6, benchmark::Counter::kIsRate);
@@ -33,6 +42,7 @@ void SetRate(benchmark::State& state, std::int32_t width, std::int32_t height) {
 void BM_Mosaic(benchmark::State& state, std::int32_t width, std::int32_t height) {
   const TBenchPicture& p = BenchPicture(width, height);
   TRowTable<TCFASample> cfa(height, width);
+  Touch(cfa);
   for (auto _ : state) {
     SampleMosaic(p.original, cfa.Rows(), height, width);
     benchmark::ClobberMemory();
@@ -44,6 +54,7 @@ void BM_DemosaicCFA(benchmark::State& state, TDemosaic demosaic, std::int32_t wi
                     std::int32_t height) {
   const TBenchPicture& p = BenchPicture(width, height);
   TRowTable<TRGBPixel> out(height, width);
+  Touch(out);
   for (auto _ : state) {
     demosaic(p.cfa, out.Rows(), height, width);
     benchmark::ClobberMemory();
@@ -51,17 +62,24 @@ void BM_DemosaicCFA(benchmark::State& state, TDemosaic demosaic, std::int32_t wi
   SetRate(state, width, height);
 }
 
+// The command as three passes (reference or fast reconstruction, then the clamp and the view),
+// or, with no `demosaic`, as the one fused pass of DemosaicClampPaint.
 void BM_DemosaicCommand(benchmark::State& state, TDemosaic demosaic, std::int32_t width,
                         std::int32_t height) {
   const TBenchPicture& p = BenchPicture(width, height);
   TRowTable<TRGBPixel> out(height, width);
+  Touch(out);
   TBitmap view;
   view.SetPixelFormat(TPixelFormat::pf24bit);
   view.SetSize(width, height);
   for (auto _ : state) {
-    demosaic(p.cfa, out.Rows(), height, width);
-    ClampRecovered(out.Rows(), height, width);
-    PaintRecovered(view, out.Rows(), height, width);
+    if (demosaic == nullptr) {
+      DemosaicClampPaint(p.cfa, out.Rows(), view, height, width);
+    } else {
+      demosaic(p.cfa, out.Rows(), height, width);
+      ClampRecovered(out.Rows(), height, width);
+      PaintRecovered(view, out.Rows(), height, width);
+    }
     benchmark::ClobberMemory();
   }
   SetRate(state, width, height);
@@ -80,7 +98,10 @@ const bool kRegistered = [] {
     auto* command = benchmark::RegisterBenchmark(Name("DemosaicCommand/reference", w, h).c_str(),
                                                  BM_DemosaicCommand, DemosaicCFAReference, w, h);
     benchmark::RegisterBenchmark(Name("DemosaicCommand/fast", w, h).c_str(), BM_DemosaicCommand,
-                                 DemosaicCFA, w, h)
+                                 nullptr, w, h)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(Name("DemosaicCommand/threepass", w, h).c_str(),
+                                 BM_DemosaicCommand, DemosaicCFA, w, h)
         ->Unit(benchmark::kMillisecond);
     reference->Unit(benchmark::kMillisecond);
     command->Unit(benchmark::kMillisecond);

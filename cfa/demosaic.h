@@ -17,6 +17,12 @@ void DemosaicCFA(TCFASample** cfa, TRGBPixel** out, std::int32_t height, std::in
 void DemosaicCFAReference(TCFASample** cfa, TRGBPixel** out, std::int32_t height,
                           std::int32_t width);
 
+// The whole work of the Demosaic command in one pass over the rows, each row reconstructed,
+// clamped and painted while it is in cache: bit for bit DemosaicCFA, ClampRecovered and
+// PaintRecovered in turn (`view` already height x width).
+void DemosaicClampPaint(TCFASample** cfa, TRGBPixel** out, TBitmap& view, std::int32_t height,
+                        std::int32_t width);
+
 // Clamps every pixel, rows top to bottom, columns left to right, channels G, B, R:
 // above 255 becomes 255, then below 0 becomes 0.
 void ClampRecovered(TRGBPixel** image, std::int32_t height, std::int32_t width);

@@ -9,6 +9,7 @@
 #include "cfa/demosaic.h"
 #include "cfa/demosaic_rows.h"
 #include "cfa/neighbourhood.h"
+#include "platform/bitmap.h"
 
 namespace {
 
@@ -40,9 +41,19 @@ class TRing {
     // Zero everywhere, so that lanes computed past the end of a row see harmless values.
     for (std::int32_t r = 0; r < rows_.Height(); ++r)
       std::memset(rows_[r], 0, sizeof(std::int32_t) * stride_);
+    // Which element each border element copies, per parity: left k = -kPad .. -1, then right
+    // k = count .. count + kPad - 1.
+    for (std::int32_t parity = 0; parity < 2; ++parity) {
+      const std::int32_t count = parity == 0 ? even_ : odd_;
+      for (std::int32_t p = 0; p < kPad; ++p) {
+        mirrored_[parity][p] = Source(p - kPad, parity);
+        mirrored_[parity][kPad + p] = Source(count + p, parity);
+      }
+    }
   }
 
   std::int32_t Even() const { return even_; }
+  std::int32_t Stride() const { return stride_; }
   std::int32_t Odd() const { return odd_; }
   // Split row `name` of image row `row` (mirrored into the picture first).
   std::int32_t* Row(std::int32_t row, std::int32_t name) const {
@@ -58,39 +69,31 @@ class TRing {
   // Copies the mirrored border elements beside a split row of column parity `parity`.
   void Mirror(std::int32_t* row, std::int32_t parity) const {
     const std::int32_t count = parity == 0 ? even_ : odd_;
-    for (std::int32_t k = -kPad; k < 0; ++k)
-      row[k] = row[(MirrorIndex(2 * k + parity, width_) - parity) / 2];
-    for (std::int32_t k = count; k < count + kPad; ++k)
-      row[k] = row[(MirrorIndex(2 * k + parity, width_) - parity) / 2];
+    const std::int32_t* source = mirrored_[parity];
+    for (std::int32_t p = 0; p < kPad; ++p)
+      row[p - kPad] = row[source[p]];
+    for (std::int32_t p = 0; p < kPad; ++p)
+      row[count + p] = row[source[kPad + p]];
   }
 
  private:
+  // The element of the same parity that element k of a split row mirrors.
+  std::int32_t Source(std::int32_t k, std::int32_t parity) const {
+    return (MirrorIndex(2 * k + parity, width_) - parity) / 2;
+  }
+
   std::int32_t height_, width_, even_, odd_, stride_;
   TRowTable<std::int32_t> rows_;
+  std::int32_t mirrored_[2][2 * kPad];
 };
 
 // D and G of image row r, split by parity; false when a sample lies outside 0..255.
-bool BuildDifferences(const TRing& ring, const TCFASample* cfa, std::int32_t r,
-                      std::int32_t width) {
+bool BuildDifferences(const TRing& ring, const TRowKernels& kernels, const TCFASample* cfa,
+                      std::int32_t r, std::int32_t width) {
   std::int32_t* dEven = ring.Row(r, kDEven);
   std::int32_t* dOdd = ring.Row(r, kDOdd);
-  std::int32_t* gEven = ring.Row(r, kGEven);
-  std::int32_t* gOdd = ring.Row(r, kGOdd);
-  std::int32_t bits = 0;
-  std::int32_t c = 0;
-  for (; c + 1 < width; c += 2) {
-    const TCFASample e = cfa[c], o = cfa[c + 1];
-    bits |= e.G | e.C | o.G | o.C;
-    dEven[c / 2] = e.G - e.C;
-    gEven[c / 2] = e.G;
-    dOdd[c / 2] = o.G - o.C;
-    gOdd[c / 2] = o.G;
-  }
-  if (c < width) {
-    bits |= cfa[c].G | cfa[c].C;
-    dEven[c / 2] = cfa[c].G - cfa[c].C;
-    gEven[c / 2] = cfa[c].G;
-  }
+  const std::int32_t bits =
+      kernels.split(cfa, width, dEven, dOdd, ring.Row(r, kGEven), ring.Row(r, kGOdd));
   ring.Mirror(dEven, 0);
   ring.Mirror(dOdd, 1);
   return (bits & ~0xff) == 0;
@@ -118,55 +121,119 @@ void BuildFields(const TRing& ring, const TRowKernels& kernels, std::int32_t r) 
   }
 }
 
-// One pass over row i: centre field rows on the pixels' parity, near rows and D on the other,
-// `shift` the element of the left neighbour of pixel 0 (-1 for the R pass, 0 for the B pass).
-void Interpolate(const TRing& ring, const TRowKernels& kernels, std::int32_t i, std::int32_t centre,
-                 std::int32_t near, std::int32_t d, std::int32_t g, std::int32_t shift,
-                 std::int32_t* missing, std::int32_t count) {
-  TInterpolationRows rows{};
-  rows.centreH = ring.Row(i, centre);
-  rows.nearH = ring.Row(i, near) + shift;
-  for (std::int32_t k : {0, 2, 4}) {
-    rows.centreA[k] = ring.Row(i + k - 2, centre + 1);
-    rows.centreD[k] = ring.Row(i + k - 2, centre + 2);
-  }
-  for (std::int32_t k : {1, 3}) {
-    rows.nearA[k] = ring.Row(i + k - 2, near + 1) + shift;
-    rows.nearD[k] = ring.Row(i + k - 2, near + 2) + shift;
-  }
-  for (std::int32_t k = 0; k < 3; ++k)
-    rows.d[k] = ring.Row(i + k - 1, d) + shift;
-  rows.g = ring.Row(i, g);
-  kernels.interpolate(rows, missing, count);
-}
+// One pass: the field rows on the pixels' own column parity (`centre`), those on the other
+// parity (`near`), D and G, and `shift`, the element of the left neighbour of pixel 0 in the
+// rows of the other parity (-1 for the R pass on even columns, 0 for the B pass on odd ones).
+struct TPass {
+  std::int32_t centre, near, d, g, shift;
+  bool even;
+};
 
-void WriteRow(const TCFASample* cfa, TRGBPixel* out, const std::int32_t* missingEven,
-              const std::int32_t* missingOdd, std::int32_t width) {
-  std::int32_t c = 0;
-  for (; c + 1 < width; c += 2) {
-    out[c] = {missingEven[c / 2], cfa[c].G, cfa[c].C};
-    out[c + 1] = {cfa[c + 1].C, cfa[c + 1].G, missingOdd[c / 2]};
+constexpr TPass kRedPass = {kRCentre, kRNear, kDOdd, kGEven, -1, true};
+constexpr TPass kBluePass = {kBCentre, kBNear, kDEven, kGOdd, 0, false};
+
+// The neighbour weights of one pass. Each weight joins two pixels of the pass and is computed
+// once for both: the right weight of pixel (i, k) is the left weight of (i, k + 1), its
+// upper-right weight the lower-left weight of (i - 2, k + 1), its lower-right weight the
+// upper-left weight of (i + 2, k + 1) (the same denominator, c and f exchanged). Rows are kept
+// by image row before mirroring; element -1 of a row serves pixel 0.
+class TPassWeights {
+ public:
+  TPassWeights(const TRing& ring, const TRowKernels& kernels, TPass pass)
+      : ring_(ring),
+        kernels_(kernels),
+        pass_(pass),
+        count_(pass.even ? ring.Even() : ring.Odd()),
+        rows_(7, ring.Stride()) {
+    // Positive everywhere, so that lanes computed past the end of a row divide by no zero.
+    for (std::int32_t r = 0; r < 7; ++r)
+      std::fill(rows_[r], rows_[r] + ring.Stride(), 1.0f);
   }
-  if (c < width) out[c] = {missingEven[c / 2], cfa[c].G, cfa[c].C};
+
+  // The missing values of row i (field rows up to i + 2 complete).
+  void Estimate(std::int32_t i, std::int32_t* missing) {
+    if (i == 0) {
+      Anti(0), Anti(1), Diag(-2), Diag(-1);
+    }
+    Anti(i + 2), Diag(i), Horizontal(i);
+    TEstimateRows rows;
+    rows.upperLeft = DiagRow(i - 2) - 1;
+    rows.left = HorizontalRow() - 1;
+    rows.lowerLeft = AntiRow(i + 2) - 1;
+    rows.upperRight = AntiRow(i);
+    rows.right = HorizontalRow();
+    rows.lowerRight = DiagRow(i);
+    for (std::int32_t k = 0; k < 3; ++k)
+      rows.d[k] = ring_.Row(i + k - 1, pass_.d) + pass_.shift;
+    rows.g = ring_.Row(i, pass_.g);
+    kernels_.estimate(rows, missing, count_);
+  }
+
+ private:
+  float* HorizontalRow() const { return rows_[0] + kPad; }
+  float* AntiRow(std::int32_t v) const { return rows_[1 + (v + 3) % 3] + kPad; }
+  float* DiagRow(std::int32_t v) const { return rows_[4 + (v + 3) % 3] + kPad; }
+
+  // Elements -1 .. count - 1 of w(1 + c[k] + 2 n[k + shift + 1] + f[k + 1]).
+  void Compute(const std::int32_t* c, const std::int32_t* n, const std::int32_t* f, float* out) {
+    kernels_.weights(c - 1, n + pass_.shift, f, out - 1, count_ + 1);
+  }
+  // Upper right of row v: c at (v, k), n at (v - 1, k + 1), f at (v - 2, k + 2).
+  void Anti(std::int32_t v) {
+    const std::int32_t a = pass_.centre + 1, na = pass_.near + 1;
+    Compute(ring_.Row(v, a), ring_.Row(v - 1, na), ring_.Row(v - 2, a), AntiRow(v));
+  }
+  // Lower right of row v: c at (v, k), n at (v + 1, k + 1), f at (v + 2, k + 2).
+  void Diag(std::int32_t v) {
+    const std::int32_t d = pass_.centre + 2, nd = pass_.near + 2;
+    Compute(ring_.Row(v, d), ring_.Row(v + 1, nd), ring_.Row(v + 2, d), DiagRow(v));
+  }
+  // Right of row i.
+  void Horizontal(std::int32_t i) {
+    Compute(ring_.Row(i, pass_.centre), ring_.Row(i, pass_.near), ring_.Row(i, pass_.centre),
+            HorizontalRow());
+  }
+
+  const TRing& ring_;
+  const TRowKernels& kernels_;
+  TPass pass_;
+  std::int32_t count_;
+  TRowTable<float> rows_;
+};
+
+// The clamp of the command (above 255 to 255, then below 0 to 0) on the estimated values; G and
+// the sampled channel lie in 0..255 already, checked by BuildDifferences.
+void ClampMissing(std::int32_t* values, std::int32_t count) {
+  for (std::int32_t k = 0; k < count; ++k) {
+    std::int32_t v = values[k];
+    v = v > 255 ? 255 : v;
+    values[k] = v < 0 ? 0 : v;
+  }
 }
 
 }  // namespace
 
 bool DemosaicRows(const TRowKernels& kernels, TCFASample** cfa, TRGBPixel** out,
-                  std::int32_t height, std::int32_t width) {
+                  std::int32_t height, std::int32_t width, TBitmap* view) {
   TRing ring(height, width);
+  // Pictures well beyond the caches are written past them.
+  const bool stream = static_cast<std::int64_t>(height) * width * sizeof(TRGBPixel) > (32 << 20);
+  TPassWeights red(ring, kernels, kRedPass), blue(ring, kernels, kBluePass);
   std::int32_t nextD = 0, nextField = 0;
   for (std::int32_t i = 0; i < height; ++i) {
     for (; nextField <= std::min(i + 2, height - 1); ++nextField) {
       for (; nextD <= std::min(nextField + 1, height - 1); ++nextD)
-        if (!BuildDifferences(ring, cfa[nextD], nextD, width)) return false;
+        if (!BuildDifferences(ring, kernels, cfa[nextD], nextD, width)) return false;
       BuildFields(ring, kernels, nextField);
     }
-    Interpolate(ring, kernels, i, kRCentre, kRNear, kDOdd, kGEven, -1, ring.MissingEven(),
-                ring.Even());
-    Interpolate(ring, kernels, i, kBCentre, kBNear, kDEven, kGOdd, 0, ring.MissingOdd(),
-                ring.Odd());
-    WriteRow(cfa[i], out[i], ring.MissingEven(), ring.MissingOdd(), width);
+    red.Estimate(i, ring.MissingEven());
+    blue.Estimate(i, ring.MissingOdd());
+    if (view != nullptr) {
+      ClampMissing(ring.MissingEven(), ring.Even());
+      ClampMissing(ring.MissingOdd(), ring.Odd());
+    }
+    kernels.merge(cfa[i], ring.MissingEven(), ring.MissingOdd(), out[i],
+                  view == nullptr ? nullptr : view->ScanLine(i), width, stream);
   }
   return true;
 }
@@ -176,4 +243,13 @@ void DemosaicCFA(TCFASample** cfa, TRGBPixel** out, std::int32_t height, std::in
   // plain reference: the row kernels rely on both.
   if (height < 3 || width < 3 || !DemosaicRows(SelectRowKernels(), cfa, out, height, width))
     DemosaicCFAReference(cfa, out, height, width);
+}
+
+void DemosaicClampPaint(TCFASample** cfa, TRGBPixel** out, TBitmap& view, std::int32_t height,
+                        std::int32_t width) {
+  if (height >= 3 && width >= 3 && DemosaicRows(SelectRowKernels(), cfa, out, height, width, &view))
+    return;
+  DemosaicCFA(cfa, out, height, width);
+  ClampRecovered(out, height, width);
+  PaintRecovered(view, out, height, width);
 }

@@ -46,17 +46,17 @@ void Gradient3(const std::int32_t* up, const std::int32_t* mid, const std::int32
   }
 }
 
-void Interpolate(const TInterpolationRows& rows, std::int32_t* missing, std::int32_t count) {
+void Weights(const std::int32_t* c, const std::int32_t* n, const std::int32_t* f, float* out,
+             std::int32_t count) {
   const float* weight = WeightTable();
-  const TInterpolationRows& r = rows;
+  for (std::int32_t k = 0; k < count; ++k)
+    out[k] = weight[1 + c[k] + 2 * n[k] + f[k]];
+}
+
+void Estimate(const TEstimateRows& r, std::int32_t* missing, std::int32_t count) {
   for (std::int32_t k = 0; k < count; ++k) {
-    const std::int32_t ch = r.centreH[k], ca = r.centreA[2][k], cd = r.centreD[2][k];
-    const double wUL = weight[1 + cd + 2 * r.nearD[1][k] + r.centreD[0][k - 1]];
-    const double wL = weight[1 + ch + 2 * r.nearH[k] + r.centreH[k - 1]];
-    const double wLL = weight[1 + ca + 2 * r.nearA[3][k] + r.centreA[4][k - 1]];
-    const double wUR = weight[1 + ca + 2 * r.nearA[1][k + 1] + r.centreA[0][k + 1]];
-    const double wR = weight[1 + ch + 2 * r.nearH[k + 1] + r.centreH[k + 1]];
-    const double wLR = weight[1 + cd + 2 * r.nearD[3][k + 1] + r.centreD[4][k + 1]];
+    const double wUL = r.upperLeft[k], wL = r.left[k], wLL = r.lowerLeft[k];
+    const double wUR = r.upperRight[k], wR = r.right[k], wLR = r.lowerRight[k];
     double N = r.d[0][k] * wUL;
     N += r.d[1][k] * wL;
     N += r.d[2][k] * wLL;
@@ -74,6 +74,44 @@ void Interpolate(const TInterpolationRows& rows, std::int32_t* missing, std::int
   }
 }
 
+}  // namespace
+
+std::int32_t SplitRow(const TCFASample* cfa, std::int32_t width, std::int32_t* dEven,
+                      std::int32_t* dOdd, std::int32_t* gEven, std::int32_t* gOdd) {
+  std::int32_t bits = 0;
+  std::int32_t c = 0;
+  for (; c + 1 < width; c += 2) {
+    const TCFASample e = cfa[c], o = cfa[c + 1];
+    bits |= e.G | e.C | o.G | o.C;
+    dEven[c / 2] = e.G - e.C;
+    gEven[c / 2] = e.G;
+    dOdd[c / 2] = o.G - o.C;
+    gOdd[c / 2] = o.G;
+  }
+  if (c < width) {
+    bits |= cfa[c].G | cfa[c].C;
+    dEven[c / 2] = cfa[c].G - cfa[c].C;
+    gEven[c / 2] = cfa[c].G;
+  }
+  return bits;
+}
+
+void MergeRow(const TCFASample* cfa, const std::int32_t* missingEven,
+              const std::int32_t* missingOdd, TRGBPixel* out, std::uint8_t* view,
+              std::int32_t width, bool /*stream*/) {
+  for (std::int32_t c = 0; c < width; ++c) {
+    const TRGBPixel pixel = (c % 2 == 0) ? TRGBPixel{missingEven[c / 2], cfa[c].G, cfa[c].C}
+                                         : TRGBPixel{cfa[c].C, cfa[c].G, missingOdd[c / 2]};
+    out[c] = pixel;
+    if (view == nullptr) continue;
+    view[3 * c] = static_cast<std::uint8_t>(pixel.B);
+    view[3 * c + 1] = static_cast<std::uint8_t>(pixel.G);
+    view[3 * c + 2] = static_cast<std::uint8_t>(pixel.R);
+  }
+}
+
+namespace {
+
 bool HasAvx2() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2");
@@ -81,7 +119,8 @@ bool HasAvx2() {
 
 }  // namespace
 
-const TRowKernels kBaselineRowKernels = {Gradient5, Gradient3, Interpolate};
+const TRowKernels kBaselineRowKernels = {SplitRow,  MergeRow, Gradient5,
+                                         Gradient3, Weights,  Estimate};
 
 const TRowKernels& SelectRowKernels() {
   static const bool avx2 = HasAvx2();

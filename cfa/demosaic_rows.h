@@ -11,6 +11,10 @@
 
 #include <cstdint>
 
+#include "imaging/working_images.h"
+
+class TBitmap;
+
 // Gradient triples of one image row in three component rows.
 struct TGradientRow {
   std::int32_t* horizontal;
@@ -18,18 +22,18 @@ struct TGradientRow {
   std::int32_t* diagonal;
 };
 
-// The rows one interpolated row needs; [0..4] are image rows i - 2 .. i + 2 (only the used ones
-// are set), [0..2] of `d` rows i - 1 .. i + 1. `nearH`, `nearA`, `nearD` and `d` are shifted so
-// that element k is the left neighbour of pixel k and k + 1 the right one.
-struct TInterpolationRows {
-  const std::int32_t* centreH;     // row i
-  const std::int32_t* centreA[5];  // rows i - 2, i, i + 2
-  const std::int32_t* centreD[5];
-  const std::int32_t* nearH;     // row i
-  const std::int32_t* nearA[5];  // rows i - 1, i + 1
-  const std::int32_t* nearD[5];
-  const std::int32_t* d[3];  // rows i - 1, i, i + 1
-  const std::int32_t* g;     // the pixels' own G, row i
+// The rows one estimated row needs: the six neighbour weights of every pixel k (element k of
+// each weight row belongs to pixel k), and D of rows i - 1, i, i + 1 shifted so that element k is
+// the left neighbour of pixel k and k + 1 the right one.
+struct TEstimateRows {
+  const float* upperLeft;
+  const float* left;
+  const float* lowerLeft;
+  const float* upperRight;
+  const float* right;
+  const float* lowerRight;
+  const std::int32_t* d[3];
+  const std::int32_t* g;  // the pixels' own G
 };
 
 // 5 x 5 estimators on the split rows up, mid, down (image rows r - 1, r, r + 1): element k reads
@@ -39,15 +43,40 @@ using TGradient5Kernel = void (*)(const std::int32_t* up, const std::int32_t* mi
 // 3 x 3 estimators: element k reads k (column c - 1) and k + 1 (column c + 1) of the shifted rows.
 using TGradient3Kernel = void (*)(const std::int32_t* up, const std::int32_t* mid,
                                   const std::int32_t* down, TGradientRow out, std::int32_t count);
+// Neighbour weights: out[k] = the single nearest to 1 / (1 + c[k] + 2 n[k] + f[k]).
+using TWeightKernel = void (*)(const std::int32_t* c, const std::int32_t* n, const std::int32_t* f,
+                               float* out, std::int32_t count);
 // The missing value of every pixel k of the row.
-using TInterpolationKernel = void (*)(const TInterpolationRows& rows, std::int32_t* missing,
-                                      std::int32_t count);
+using TEstimateKernel = void (*)(const TEstimateRows& rows, std::int32_t* missing,
+                                 std::int32_t count);
+
+// Splits a mosaic row: D = G - C and G of the even columns and of the odd columns; returns the
+// bitwise or of every G and C (outside 0..255 exactly when a bit above the eighth is set).
+using TSplitKernel = std::int32_t (*)(const TCFASample* cfa, std::int32_t width,
+                                      std::int32_t* dEven, std::int32_t* dOdd, std::int32_t* gEven,
+                                      std::int32_t* gOdd);
+// Writes an output row: even columns {missing, G, C}, odd columns {C, G, missing}; with a
+// `view` row also its bytes (B, G, R of each pixel; the values must lie in 0..255). `stream`
+// asks for stores that bypass the cache (large pictures).
+using TMergeKernel = void (*)(const TCFASample* cfa, const std::int32_t* missingEven,
+                              const std::int32_t* missingOdd, TRGBPixel* out, std::uint8_t* view,
+                              std::int32_t width, bool stream);
 
 struct TRowKernels {
+  TSplitKernel split;
+  TMergeKernel merge;
   TGradient5Kernel gradient5;
   TGradient3Kernel gradient3;
-  TInterpolationKernel interpolate;
+  TWeightKernel weights;
+  TEstimateKernel estimate;
 };
+
+// The scalar split and merge, also the tails of the AVX2 ones.
+std::int32_t SplitRow(const TCFASample* cfa, std::int32_t width, std::int32_t* dEven,
+                      std::int32_t* dOdd, std::int32_t* gEven, std::int32_t* gOdd);
+void MergeRow(const TCFASample* cfa, const std::int32_t* missingEven,
+              const std::int32_t* missingOdd, TRGBPixel* out, std::uint8_t* view,
+              std::int32_t width, bool stream);
 
 // Baseline kernels (any x86-64) and AVX2 ones; the AVX2 kernels may compute up to seven lanes
 // past `count` and store them (the rows are allocated with that slack).
@@ -61,10 +90,9 @@ const TRowKernels& SelectRowKernels();
 inline constexpr std::int32_t kWeightTableSize = 16384;
 const float* WeightTable();
 
-struct TCFASample;
-struct TRGBPixel;
-
 // The fast reconstruction with the given kernels; false (with `out` partly written) when a
 // sample lies outside 0..255. Needs at least 3 rows and 3 columns.
+// With a `view` the missing values are clamped to 0..255 and every row is painted as well: the
+// result of DemosaicCFA, ClampRecovered and PaintRecovered in turn.
 bool DemosaicRows(const TRowKernels& kernels, TCFASample** cfa, TRGBPixel** out,
-                  std::int32_t height, std::int32_t width);
+                  std::int32_t height, std::int32_t width, TBitmap* view = nullptr);

@@ -3,6 +3,8 @@
 // baseline kernels (see demosaic_rows.cpp for why double precision keeps every bit).
 #include <immintrin.h>
 
+#include <cstdint>
+
 #include "cfa/demosaic_rows.h"
 
 #define MOSAICLAB_AVX2 __attribute__((target("avx2")))
@@ -31,6 +33,97 @@ MOSAICLAB_AVX2 inline V Times4(V a) {
 }
 MOSAICLAB_AVX2 inline V Times5(V a) {
   return _mm256_add_epi32(a, _mm256_slli_epi32(a, 2));
+}
+
+MOSAICLAB_AVX2 inline V Permute(V v, int a, int b, int c, int d, int e, int f, int g, int h) {
+  return _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(a, b, c, d, e, f, g, h));
+}
+
+// Eight mosaic pixels at a time: G and C apart, then even and odd columns apart.
+MOSAICLAB_AVX2 std::int32_t Split(const TCFASample* cfa, std::int32_t width, std::int32_t* dEven,
+                                  std::int32_t* dOdd, std::int32_t* gEven, std::int32_t* gOdd) {
+  const std::int32_t* in = &cfa[0].G;
+  V bits = _mm256_setzero_si256();
+  std::int32_t c = 0;
+  for (; c + 8 <= width; c += 8) {
+    const V a = Load(in + 2 * c), b = Load(in + 2 * c + 8);  // G0 C0 G1 C1 .. G7 C7
+    bits = _mm256_or_si256(bits, _mm256_or_si256(a, b));
+    const V pa = Permute(a, 0, 2, 4, 6, 1, 3, 5, 7), pb = Permute(b, 0, 2, 4, 6, 1, 3, 5, 7);
+    const V g = _mm256_permute2x128_si256(pa, pb, 0x20);  // G0 .. G7
+    const V s = _mm256_permute2x128_si256(pa, pb, 0x31);  // C0 .. C7
+    const V d = Permute(Sub(g, s), 0, 2, 4, 6, 1, 3, 5, 7);
+    const V gs = Permute(g, 0, 2, 4, 6, 1, 3, 5, 7);
+    auto* de = reinterpret_cast<__m128i*>(dEven + c / 2);
+    auto* dn = reinterpret_cast<__m128i*>(dOdd + c / 2);
+    auto* ge = reinterpret_cast<__m128i*>(gEven + c / 2);
+    auto* gn = reinterpret_cast<__m128i*>(gOdd + c / 2);
+    _mm_storeu_si128(de, _mm256_castsi256_si128(d));
+    _mm_storeu_si128(dn, _mm256_extracti128_si256(d, 1));
+    _mm_storeu_si128(ge, _mm256_castsi256_si128(gs));
+    _mm_storeu_si128(gn, _mm256_extracti128_si256(gs, 1));
+  }
+  const __m128i folded =
+      _mm_or_si128(_mm256_castsi256_si128(bits), _mm256_extracti128_si256(bits, 1));
+  const std::int32_t vectorBits = _mm_cvtsi128_si32(folded) | _mm_extract_epi32(folded, 1) |
+                                  _mm_extract_epi32(folded, 2) | _mm_extract_epi32(folded, 3);
+  return vectorBits |
+         SplitRow(cfa + c, width - c, dEven + c / 2, dOdd + c / 2, gEven + c / 2, gOdd + c / 2);
+}
+
+// Eight output pixels (24 integers, and 24 bytes of the view) at a time from four pairs of mosaic
+// pixels.
+MOSAICLAB_AVX2 void Merge(const TCFASample* cfa, const std::int32_t* missingEven,
+                          const std::int32_t* missingOdd, TRGBPixel* out, std::uint8_t* view,
+                          std::int32_t width, bool stream) {
+  const std::int32_t* in = &cfa[0].G;
+  std::int32_t* to = &out[0].R;
+  stream = stream && (reinterpret_cast<std::uintptr_t>(to) % 16) == 0;
+  std::int32_t c = 0;
+  for (; c + 8 <= width; c += 8) {
+    const V a = Load(in + 2 * c), b = Load(in + 2 * c + 8);  // G0 C0 .. G3 C3, G4 C4 .. G7 C7
+    const __m128i me = _mm_loadu_si128(reinterpret_cast<const __m128i*>(missingEven + c / 2));
+    const __m128i mo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(missingOdd + c / 2));
+    const V m = _mm256_set_m128i(_mm_unpackhi_epi32(me, mo), _mm_unpacklo_epi32(me, mo));
+    // m: E0 O0 E1 O1 E2 O2 E3 O3. Even pixel {E, G, C}, odd pixel {C, G, O}.
+    const V o0 = _mm256_blend_epi32(Permute(a, 0, 0, 1, 3, 2, 0, 0, 4),
+                                    Permute(m, 0, 0, 0, 0, 0, 1, 2, 0), 0x61);
+    const V o1 = _mm256_blend_epi32(_mm256_blend_epi32(Permute(a, 5, 7, 6, 0, 0, 0, 0, 0),
+                                                       Permute(m, 0, 0, 0, 3, 4, 0, 0, 0), 0x18),
+                                    Permute(b, 0, 0, 0, 0, 0, 0, 1, 3), 0xe0);
+    const V o2 = _mm256_blend_epi32(Permute(b, 2, 0, 0, 4, 5, 7, 6, 0),
+                                    Permute(m, 0, 5, 6, 0, 0, 0, 0, 7), 0x86);
+    if (stream) {
+      auto* t = reinterpret_cast<__m128i*>(to + 3 * c);
+      _mm_stream_si128(t, _mm256_castsi256_si128(o0));
+      _mm_stream_si128(t + 1, _mm256_extracti128_si256(o0, 1));
+      _mm_stream_si128(t + 2, _mm256_castsi256_si128(o1));
+      _mm_stream_si128(t + 3, _mm256_extracti128_si256(o1, 1));
+      _mm_stream_si128(t + 4, _mm256_castsi256_si128(o2));
+      _mm_stream_si128(t + 5, _mm256_extracti128_si256(o2, 1));
+    } else {
+      Store(to + 3 * c, o0);
+      Store(to + 3 * c + 8, o1);
+      Store(to + 3 * c + 16, o2);
+    }
+    if (view == nullptr) continue;
+    // The same pixels as B, G, R: even {C, G, E}, odd {O, G, C}; then packed to bytes.
+    const V p0 = _mm256_blend_epi32(Permute(a, 1, 0, 0, 0, 2, 3, 5, 4),
+                                    Permute(m, 0, 0, 0, 1, 0, 0, 0, 0), 0x0c);
+    const V p1 = _mm256_blend_epi32(_mm256_blend_epi32(Permute(a, 0, 0, 6, 7, 0, 0, 0, 0),
+                                                       Permute(m, 2, 3, 0, 0, 0, 0, 4, 5), 0xc3),
+                                    Permute(b, 0, 0, 0, 0, 1, 0, 0, 0), 0x30);
+    const V p2 = _mm256_blend_epi32(Permute(b, 2, 3, 5, 4, 0, 0, 6, 7),
+                                    Permute(m, 0, 0, 0, 0, 6, 7, 0, 0), 0x30);
+    const V q01 = _mm256_permute4x64_epi64(_mm256_packs_epi32(p0, p1), 0xd8);  // p0, p1 as 16 bits
+    const V q22 = _mm256_permute4x64_epi64(_mm256_packs_epi32(p2, p2), 0xd8);  // p2, p2
+    const V bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(q01, q22), 0xd8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(view + 3 * c), _mm256_castsi256_si128(bytes));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(view + 3 * c + 16),
+                     _mm256_extracti128_si256(bytes, 1));
+  }
+  if (stream) _mm_sfence();
+  MergeRow(cfa + c, missingEven + c / 2, missingOdd + c / 2, out + c,
+           view == nullptr ? nullptr : view + 3 * c, width - c, false);
 }
 
 MOSAICLAB_AVX2 void Gradient5(const std::int32_t* up, const std::int32_t* mid,
@@ -66,9 +159,13 @@ MOSAICLAB_AVX2 void Gradient3(const std::int32_t* up, const std::int32_t* mid,
 
 // The single nearest to 1 / den: IEEE division is correctly rounded, and den < 2^24 converts
 // exactly, so this equals NeighbourWeight(den) (checked for every den of the table in the tests).
-MOSAICLAB_AVX2 inline __m256 Weight(V c, V n, V f) {
-  const V den = Add(Add(_mm256_set1_epi32(1), c), Add(Times2(n), f));
-  return _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_cvtepi32_ps(den));
+MOSAICLAB_AVX2 void Weights(const std::int32_t* c, const std::int32_t* n, const std::int32_t* f,
+                            float* out, std::int32_t count) {
+  const V one = _mm256_set1_epi32(1);
+  for (std::int32_t k = 0; k < count; k += 8) {
+    const V den = Add(Add(one, Load(c + k)), Add(Times2(Load(n + k)), Load(f + k)));
+    _mm256_storeu_ps(out + k, _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_cvtepi32_ps(den)));
+  }
 }
 
 MOSAICLAB_AVX2 inline __m256d Low(__m256 w) {
@@ -81,10 +178,11 @@ MOSAICLAB_AVX2 inline __m256d Wide(const std::int32_t* p) {
   return _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
 }
 
-// Four pixels from k: N and S in the reference's order, e = N / S, x = (G - e) + 0.5 truncated.
-MOSAICLAB_AVX2 inline __m128i Estimate(const TInterpolationRows& r, std::int32_t k, __m256d wUL,
-                                       __m256d wL, __m256d wLL, __m256d wUR, __m256d wR,
-                                       __m256d wLR) {
+// Four pixels from k in double precision, exactly as the reference (see demosaic_rows.cpp): N and
+// S in the reference's order, e = N / S, x = (G - e) + 0.5 truncated.
+MOSAICLAB_AVX2 inline __m128i EstimateExactly(const TEstimateRows& r, std::int32_t k, __m256d wUL,
+                                              __m256d wL, __m256d wLL, __m256d wUR, __m256d wR,
+                                              __m256d wLR) {
   __m256d N = _mm256_mul_pd(Wide(r.d[0] + k), wUL);
   N = _mm256_add_pd(N, _mm256_mul_pd(Wide(r.d[1] + k), wL));
   N = _mm256_add_pd(N, _mm256_mul_pd(Wide(r.d[2] + k), wLL));
@@ -101,23 +199,50 @@ MOSAICLAB_AVX2 inline __m128i Estimate(const TInterpolationRows& r, std::int32_t
   return _mm256_cvttpd_epi32(x);
 }
 
-MOSAICLAB_AVX2 void Interpolate(const TInterpolationRows& r, std::int32_t* missing,
-                                std::int32_t count) {
+MOSAICLAB_AVX2 inline __m256 Single(const std::int32_t* p) {
+  return _mm256_cvtepi32_ps(Load(p));
+}
+
+// Eight pixels from k in single precision first, an estimate of x only: with |D| <= 255 and
+// every operation rounded once to 24 bits, N is off by at most 6 * 2^-24 * 255 * S, S by
+// 5 * 2^-24 * S, N / S then by at most 12 * 255 * 2^-24 < 1.9e-4, and (G + 0.5) - e by a further
+// 2^-15: below 2.2e-4 together. Where this x lies more than 2^-10 from every integer, the exact x
+// lies strictly between the same two integers and truncates alike; otherwise the eight pixels
+// are estimated again in double precision.
+MOSAICLAB_AVX2 void Estimate(const TEstimateRows& r, std::int32_t* missing, std::int32_t count) {
+  const __m256 margin = _mm256_set1_ps(1.0f / 1024.0f);
+  const __m256 sign = _mm256_set1_ps(-0.0f);
   for (std::int32_t k = 0; k < count; k += 8) {
-    const V ch = Load(r.centreH + k), ca = Load(r.centreA[2] + k), cd = Load(r.centreD[2] + k);
-    const __m256 wUL = Weight(cd, Load(r.nearD[1] + k), Load(r.centreD[0] + k - 1));
-    const __m256 wL = Weight(ch, Load(r.nearH + k), Load(r.centreH + k - 1));
-    const __m256 wLL = Weight(ca, Load(r.nearA[3] + k), Load(r.centreA[4] + k - 1));
-    const __m256 wUR = Weight(ca, Load(r.nearA[1] + k + 1), Load(r.centreA[0] + k + 1));
-    const __m256 wR = Weight(ch, Load(r.nearH + k + 1), Load(r.centreH + k + 1));
-    const __m256 wLR = Weight(cd, Load(r.nearD[3] + k + 1), Load(r.centreD[4] + k + 1));
-    const __m128i low = Estimate(r, k, Low(wUL), Low(wL), Low(wLL), Low(wUR), Low(wR), Low(wLR));
+    const __m256 wUL = _mm256_loadu_ps(r.upperLeft + k), wL = _mm256_loadu_ps(r.left + k);
+    const __m256 wLL = _mm256_loadu_ps(r.lowerLeft + k), wUR = _mm256_loadu_ps(r.upperRight + k);
+    const __m256 wR = _mm256_loadu_ps(r.right + k), wLR = _mm256_loadu_ps(r.lowerRight + k);
+    __m256 N = _mm256_mul_ps(Single(r.d[0] + k), wUL);
+    N = _mm256_add_ps(N, _mm256_mul_ps(Single(r.d[1] + k), wL));
+    N = _mm256_add_ps(N, _mm256_mul_ps(Single(r.d[2] + k), wLL));
+    N = _mm256_add_ps(N, _mm256_mul_ps(Single(r.d[0] + k + 1), wUR));
+    N = _mm256_add_ps(N, _mm256_mul_ps(Single(r.d[1] + k + 1), wR));
+    N = _mm256_add_ps(N, _mm256_mul_ps(Single(r.d[2] + k + 1), wLR));
+    __m256 S = _mm256_add_ps(wUL, wL);
+    S = _mm256_add_ps(S, wLL);
+    S = _mm256_add_ps(S, wUR);
+    S = _mm256_add_ps(S, wR);
+    S = _mm256_add_ps(S, wLR);
+    const __m256 half = _mm256_add_ps(Single(r.g + k), _mm256_set1_ps(0.5f));
+    const __m256 x = _mm256_sub_ps(half, _mm256_div_ps(N, S));
+    const __m256 off = _mm256_andnot_ps(
+        sign, _mm256_sub_ps(x, _mm256_round_ps(x, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC)));
+    if (_mm256_movemask_ps(_mm256_cmp_ps(off, margin, _CMP_LE_OQ)) == 0) {
+      Store(missing + k, _mm256_cvttps_epi32(x));
+      continue;
+    }
+    const __m128i low =
+        EstimateExactly(r, k, Low(wUL), Low(wL), Low(wLL), Low(wUR), Low(wR), Low(wLR));
     const __m128i high =
-        Estimate(r, k + 4, High(wUL), High(wL), High(wLL), High(wUR), High(wR), High(wLR));
+        EstimateExactly(r, k + 4, High(wUL), High(wL), High(wLL), High(wUR), High(wR), High(wLR));
     Store(missing + k, _mm256_set_m128i(high, low));
   }
 }
 
 }  // namespace
 
-const TRowKernels kAvx2RowKernels = {Gradient5, Gradient3, Interpolate};
+const TRowKernels kAvx2RowKernels = {Split, Merge, Gradient5, Gradient3, Weights, Estimate};

@@ -11,6 +11,7 @@
 #include "cfa/demosaic_rows.h"
 #include "cfa/interpolate.h"
 #include "imaging/working_images.h"
+#include "platform/bitmap.h"
 #include "tests/cfa/grid.h"
 
 namespace {
@@ -78,6 +79,12 @@ TEST(FastDemosaic, RandomSizes) {
   }
 }
 
+TEST(FastDemosaic, PicturesLargerThanTheCaches) {
+  // Over 32 MiB of output: the rows are written with stores that bypass the cache.
+  auto cfa = MosaicOf(1700, 1701, Random(17));
+  ASSERT_TRUE(SameAsReference(cfa, nullptr));
+}
+
 TEST(FastDemosaic, AdversarialPatterns) {
   const std::pair<const char*, Pattern> patterns[] = {
       {"checkerboard", [](auto r, auto c, auto ch) { return ((r + c + ch) % 2) * 255; }},
@@ -95,6 +102,35 @@ TEST(FastDemosaic, AdversarialPatterns) {
       for (const TRowKernels* k : Kernels())
         ASSERT_TRUE(SameAsReference(cfa, k)) << name;
     }
+}
+
+// The fused command pass against the reference followed by the clamp and the view.
+TEST(FastDemosaic, FusedCommandEqualsTheThreeSteps) {
+  for (auto [h, w] : {std::pair{1, 1}, {2, 5}, {3, 3}, {7, 8}, {16, 17}, {33, 70}}) {
+    for (int bad = 0; bad < 2; ++bad) {
+      auto cfa = MosaicOf(h, w, Random(h * w));
+      if (bad) cfa[h - 1][w - 1].G = 300;  // takes the three steps
+      Grid<TRGBPixel> expected(h, w), actual(h, w);
+      TBitmap expectedView, actualView;
+      for (TBitmap* view : {&expectedView, &actualView}) {
+        view->SetPixelFormat(TPixelFormat::pf24bit);
+        view->SetSize(w, h);
+      }
+      DemosaicCFAReference(cfa.Rows(), expected.Rows(), h, w);
+      ClampRecovered(expected.Rows(), h, w);
+      PaintRecovered(expectedView, expected.Rows(), h, w);
+      DemosaicClampPaint(cfa.Rows(), actual.Rows(), actualView, h, w);
+      for (std::int32_t r = 0; r < h; ++r) {
+        for (std::int32_t c = 0; c < w; ++c) {
+          ASSERT_EQ(actual[r][c].R, expected[r][c].R) << h << "x" << w << " " << r << "," << c;
+          ASSERT_EQ(actual[r][c].G, expected[r][c].G) << r << "," << c;
+          ASSERT_EQ(actual[r][c].B, expected[r][c].B) << r << "," << c;
+        }
+        for (std::int32_t b = 0; b < 3 * w; ++b)
+          ASSERT_EQ(actualView.ScanLine(r)[b], expectedView.ScanLine(r)[b]) << r << " byte " << b;
+      }
+    }
+  }
 }
 
 TEST(FastDemosaic, SamplesOutside8BitsTakeTheReference) {
