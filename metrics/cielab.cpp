@@ -1,14 +1,36 @@
-// CIELab and mean Delta E as the commands run them: the fast conversion, and the region taken
-// in runs of pixels converted into two small buffers, so that no Lab plane is ever made. Every
-// value is the plain form's (cielab_reference.cpp), bit for bit.
+// CIELab and mean Delta E as the commands run them: the region taken in runs of pixels,
+// converted by the fast conversion into two small buffers (so no Lab plane is ever made), the
+// runs' Delta E by the fast kernel, then the single-precision sum in region order. Equal pixel
+// pairs are left out before the conversion. Every value
+// is the plain form's (cielab_reference.cpp), bit for bit.
 #include "metrics/cielab.h"
 
 #include <cmath>
 
+#include "metrics/delta_e_fast.h"
 #include "metrics/lab_fast.h"
 #include "metrics/region.h"
 #include "platform/errors.h"
 #include "platform/fpu.h"
+
+namespace {
+
+// The pixel pairs of a run that differ, in order, into first_out and second_out; returns how
+// many. An equal pair has Delta E 0, and adding 0 leaves the sum as it is. Branch-free.
+std::int32_t DifferingPairs(const TRGBPixel* first, const TRGBPixel* second, std::int32_t n,
+                            TRGBPixel* first_out, TRGBPixel* second_out) {
+  std::int32_t m = 0;
+  for (std::int32_t k = 0; k < n; ++k) {
+    const TRGBPixel p = first[k];
+    const TRGBPixel q = second[k];
+    first_out[m] = p;
+    second_out[m] = q;
+    m += (p.R != q.R) | (p.G != q.G) | (p.B != q.B);
+  }
+  return m;
+}
+
+}  // namespace
 
 void RGBToLab(TRGBPixel** source, TLabPixel** target, std::int32_t height, std::int32_t width) {
   for (std::int32_t i = 0; i < height; ++i)
@@ -21,25 +43,26 @@ long double MeanDeltaE(TRGBPixel** first, TRGBPixel** second, std::int32_t heigh
   const TMeasuredRegion region = MeasuredRegion(height, width);
   if (region.Empty()) throw EInvalidOp();  // the mean 0 / 0
   constexpr std::int32_t kRun = 256;
+  TRGBPixel first_rgb[kRun];
+  TRGBPixel second_rgb[kRun];
   TLabPixel first_lab[kRun];
   TLabPixel second_lab[kRun];
+  double e[kRun];
   float sum = 0;
   std::int32_t count = 0;
   for (std::int32_t i = region.first_row; i < region.end_row; ++i) {
     for (std::int32_t j = region.first_column; j < region.end_column; j += kRun) {
       const std::int32_t n = region.end_column - j < kRun ? region.end_column - j : kRun;
-      ConvertLabRun(first[i] + j, first_lab, n);
-      ConvertLabRun(second[i] + j, second_lab, n);
-      for (std::int32_t k = 0; k < n; ++k) {
-        const TLabPixel& p = first_lab[k];
-        const TLabPixel& q = second_lab[k];
-        const long double dL = static_cast<long double>(p.L) - q.L;
-        const long double da = static_cast<long double>(p.a) - q.a;
-        const long double db = static_cast<long double>(p.b) - q.b;
-        const long double squares = dL * dL + da * da + db * db;
-        if (squares == 0) continue;  // adding 0 leaves the sum as it is
-        const double e = std::sqrt(static_cast<double>(squares));
-        sum = static_cast<float>(static_cast<long double>(sum) + e);
+      const std::int32_t m = DifferingPairs(first[i] + j, second[i] + j, n, first_rgb, second_rgb);
+      const bool first_plain = ConvertLabRun(first_rgb, first_lab, m);
+      const bool second_plain = ConvertLabRun(second_rgb, second_lab, m);
+      if (first_plain || second_plain) {
+        DeltaERunPlain(first_lab, second_lab, m, e);  // a channel may lie outside 0..255
+      } else {
+        DeltaERun(first_lab, second_lab, m, e);
+      }
+      for (std::int32_t k = 0; k < m; ++k) {
+        sum = static_cast<float>(static_cast<long double>(sum) + e[k]);
       }
       count += n;
     }

@@ -28,20 +28,32 @@ const TCubeRootTable& CubeRootTable() {
 
 namespace {
 
-void ConvertBlockBaseline(const TRGBPixel* source, TLabPixel* target, int n, std::uint64_t* flags) {
+// Bit i of the mask: pixel i is left to the plain conversion.
+std::uint64_t Mask(const std::uint64_t* flags, int n) {
+  std::uint64_t mask = 0;
+  for (int i = 0; i < n; ++i)
+    mask |= static_cast<std::uint64_t>(flags[i] != 0) << i;
+  return mask;
+}
+
+std::uint64_t ConvertBlockBaseline(const TRGBPixel* source, TLabPixel* target, int n) {
   double t[3][kBlock];
+  std::uint64_t flags[kBlock];
   Normalise(source, n, t, flags);
   CompandAndCombine(t, n, target, flags);
+  return Mask(flags, n);
 }
 
-[[gnu::target("avx2")]] void ConvertBlockAvx2(const TRGBPixel* source, TLabPixel* target, int n,
-                                              std::uint64_t* flags) {
+[[gnu::target("avx2")]] std::uint64_t ConvertBlockAvx2(const TRGBPixel* source, TLabPixel* target,
+                                                       int n) {
   double t[3][kBlock];
+  std::uint64_t flags[kBlock];
   Normalise(source, n, t, flags);
   CompandAndCombineAvx2(t, n, target, flags);
+  return Mask(flags, n);
 }
 
-using TBlockKernel = void (*)(const TRGBPixel*, TLabPixel*, int, std::uint64_t*);
+using TBlockKernel = std::uint64_t (*)(const TRGBPixel*, TLabPixel*, int);
 
 TBlockKernel Kernel(TLabKernel kernel) {
   switch (kernel) {
@@ -61,18 +73,20 @@ TLabKernel Widest() {
   return TLabKernel::Baseline;
 }
 
-void Run(TBlockKernel kernel, const TRGBPixel* source, TLabPixel* target, std::int32_t count) {
-  std::uint64_t flags[kBlock];
+// Returns whether any pixel was left to the plain conversion.
+bool Run(TBlockKernel kernel, const TRGBPixel* source, TLabPixel* target, std::int32_t count) {
+  std::uint64_t any = 0;
   for (std::int32_t start = 0; start < count; start += kBlock) {
     const int n = count - start < kBlock ? count - start : kBlock;
-    kernel(source + start, target + start, n, flags);
-    for (int i = 0; i < n; ++i) {
-      if (flags[i] != 0) {
-        const TRGBPixel& p = source[start + i];
-        target[start + i] = metrics_reference::PixelToLab(p.R, p.G, p.B);
-      }
+    std::uint64_t mask = kernel(source + start, target + start, n);
+    any |= mask;
+    for (; mask != 0; mask &= mask - 1) {
+      const int i = __builtin_ctzll(mask);
+      const TRGBPixel& p = source[start + i];
+      target[start + i] = metrics_reference::PixelToLab(p.R, p.G, p.B);
     }
   }
+  return any != 0;
 }
 
 }  // namespace
@@ -83,7 +97,7 @@ bool LabKernelSupported(TLabKernel kernel) {
   __builtin_cpu_init();
   switch (kernel) {
     case TLabKernel::Avx512:
-      return __builtin_cpu_supports("avx512f");
+      return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("fma");
     case TLabKernel::Avx2:
       return __builtin_cpu_supports("avx2");
     case TLabKernel::Baseline:
@@ -92,12 +106,12 @@ bool LabKernelSupported(TLabKernel kernel) {
   return true;
 }
 
-void ConvertLabRun(const TRGBPixel* source, TLabPixel* target, std::int32_t count,
+bool ConvertLabRun(const TRGBPixel* source, TLabPixel* target, std::int32_t count,
                    TLabKernel kernel) {
-  lab_fast::Run(lab_fast::Kernel(kernel), source, target, count);
+  return lab_fast::Run(lab_fast::Kernel(kernel), source, target, count);
 }
 
-void ConvertLabRun(const TRGBPixel* source, TLabPixel* target, std::int32_t count) {
+bool ConvertLabRun(const TRGBPixel* source, TLabPixel* target, std::int32_t count) {
   static const lab_fast::TBlockKernel kernel = lab_fast::Kernel(lab_fast::Widest());
-  lab_fast::Run(kernel, source, target, count);
+  return lab_fast::Run(kernel, source, target, count);
 }

@@ -51,25 +51,27 @@ const TFineTables& FineTables() {
 }
 
 // Lanes of v within about 2^-43 (relative) of a float midpoint.
-[[gnu::target("avx512f")]] inline __mmask8 NearMidpoints(__m512d v) {
-  const __m512i low =
-      _mm512_and_si512(_mm512_castpd_si512(v), _mm512_set1_epi64((std::int64_t{1} << 29) - 1));
-  const __m512i shifted =
-      _mm512_sub_epi64(low, _mm512_set1_epi64((std::int64_t{1} << 28) - (std::int64_t{1} << 10)));
-  return _mm512_cmplt_epu64_mask(shifted, _mm512_set1_epi64(std::int64_t{1} << 11));
+[[gnu::target("avx512f,fma")]] inline __mmask8 NearMidpoints(__m512d v) {
+  // The 29 bits below single precision, less 2^28 - 2^10, are below 2^11: none of the bits
+  // 11..28 of the difference is set (a borrow out of those bits sets them too).
+  const __m512i shifted = _mm512_sub_epi64(
+      _mm512_castpd_si512(v), _mm512_set1_epi64((std::int64_t{1} << 28) - (std::int64_t{1} << 10)));
+  return _mm512_testn_epi64_mask(
+      shifted, _mm512_set1_epi64((std::int64_t{1} << 29) - (std::int64_t{1} << 11)));
 }
 
 // The double holding the float nearest v.
-[[gnu::target("avx512f")]] inline __m512d ToSingle(__m512d v) {
+[[gnu::target("avx512f,fma")]] inline __m512d ToSingle(__m512d v) {
   return _mm512_cvtps_pd(_mm512_cvtpd_ps(v));
 }
 
-// cr R + cg G + cb B, left to right.
-[[gnu::target("avx512f")]] inline __m512d Row(double cr, double cg, double cb, __m512d R, __m512d G,
-                                              __m512d B) {
-  return _mm512_add_pd(
-      _mm512_add_pd(_mm512_mul_pd(_mm512_set1_pd(cr), R), _mm512_mul_pd(_mm512_set1_pd(cg), G)),
-      _mm512_mul_pd(_mm512_set1_pd(cb), B));
+// cr R + cg G + cb B, in fused multiply-adds (within 2^-52 of the exact sum: every term is
+// non-negative).
+[[gnu::target("avx512f,fma")]] inline __m512d Row(double cr, double cg, double cb, __m512d R,
+                                                  __m512d G, __m512d B) {
+  return _mm512_fmadd_pd(
+      _mm512_set1_pd(cb), B,
+      _mm512_fmadd_pd(_mm512_set1_pd(cg), G, _mm512_mul_pd(_mm512_set1_pd(cr), R)));
 }
 
 struct TRegisters {
@@ -79,7 +81,8 @@ struct TRegisters {
 };
 
 // f(t) of eight values (doubles holding floats); undecided lanes added to *flags.
-[[gnu::target("avx512f")]] inline __m512d Compand(__m512d v, const TRegisters& r, __mmask8* flags) {
+[[gnu::target("avx512f,fma")]] inline __m512d Compand(__m512d v, const TRegisters& r,
+                                                      __mmask8* flags) {
   const __mmask8 above = _mm512_cmp_pd_mask(v, _mm512_set1_pd(cielab::kThreshold), _CMP_GT_OQ);
   const __m512d top = _mm512_set1_pd(1.9999);
   *flags |= _mm512_cmp_pd_mask(v, top, _CMP_GE_OQ);
@@ -101,8 +104,8 @@ struct TRegisters {
       _mm512_mul_pd(_mm512_permutexvar_pd(exponent, r.exponent_root),
                     _mm512_permutex2var_pd(r.centre_root_lo, interval, r.centre_root_hi));
   const __m512d root = _mm512_mul_pd(root0, series);
-  const __m512d line = _mm512_add_pd(_mm512_mul_pd(_mm512_set1_pd(cielab::kSlope), v),
-                                     _mm512_set1_pd(cielab::kOffset));
+  const __m512d line =
+      _mm512_fmadd_pd(_mm512_set1_pd(cielab::kSlope), v, _mm512_set1_pd(cielab::kOffset));
   const __m512d value = _mm512_mask_blend_pd(above, line, root);
   *flags |= NearMidpoints(value);
   return ToSingle(value);
@@ -110,8 +113,8 @@ struct TRegisters {
 
 }  // namespace
 
-[[gnu::target("avx512f")]] void ConvertBlockAvx512(const TRGBPixel* source, TLabPixel* target,
-                                                   int n, std::uint64_t* flags) {
+[[gnu::target("avx512f,fma")]] std::uint64_t ConvertBlockAvx512(const TRGBPixel* source,
+                                                                TLabPixel* target, int n) {
   const TFineTables& tables = FineTables();
   TRegisters r;
   r.exponent_root = _mm512_load_pd(tables.exponent_root);
@@ -136,6 +139,7 @@ struct TRegisters {
   const double y_scale = static_cast<double>(cielab::kYScale);
   const double z_scale = static_cast<double>(cielab::kZScale);
   const __m512d threshold = _mm512_set1_pd(cielab::kThreshold);
+  std::uint64_t undecided = 0;
   for (int i = 0; i < n; i += 8) {
     const int lanes = n - i < 8 ? n - i : 8;
     const int ints = 3 * lanes;
@@ -182,9 +186,9 @@ struct TRegisters {
                           _mm512_permutex2var_ps(La, put_first, bb));
     _mm512_mask_storeu_ps(out + 16, static_cast<__mmask16>(ints > 16 ? (1u << (ints - 16)) - 1 : 0),
                           _mm512_permutex2var_ps(La, put_second, bb));
-    for (int k = 0; k < lanes; ++k)
-      flags[i + k] = (flag >> k) & 1u;
+    undecided |= static_cast<std::uint64_t>(flag & ((1u << lanes) - 1)) << i;
   }
+  return undecided;
 }
 
 }  // namespace lab_fast

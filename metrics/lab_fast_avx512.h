@@ -8,6 +8,8 @@
 
 namespace lab_fast {
 
-void ConvertBlockAvx512(const TRGBPixel* source, TLabPixel* target, int n, std::uint64_t* flags);
+// Converts n <= 64 pixels; bit i of the result set where pixel i is left to the plain
+// conversion.
+std::uint64_t ConvertBlockAvx512(const TRGBPixel* source, TLabPixel* target, int n);
 
 }  // namespace lab_fast
