@@ -2,6 +2,7 @@
 // random sizes beyond, adversarial patterns, both kernel sets; and the arithmetic it relies on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfenv>
 #include <functional>
 #include <memory>
@@ -190,6 +191,65 @@ TEST(FastDemosaic, DoublePrecisionEstimateTruncatesLikeExtended) {
     ++checked;
   }
   EXPECT_EQ(checked, 2000000);
+}
+
+// The estimate kernels alone against the extended-precision formula, on rows of random weights
+// (of every size, skewed to the small denominators where ties come closest) and differences,
+// and on the tie of the single-precision weights near 1/3 (x just below 100 gives 99).
+TEST(FastDemosaic, EstimateKernelsTruncateLikeExtended) {
+  constexpr std::int32_t kCount = 4096;
+  std::vector<float> w[6];
+  std::vector<std::int32_t> d[3], g(kCount + 16), missing(kCount + 16);
+  for (auto& row : w)
+    row.assign(kCount + 16, 1.0f);
+  for (auto& row : d)
+    row.assign(kCount + 16, 0);
+  std::mt19937 random(5);
+  auto fill = [&](int round) {
+    for (std::int32_t k = 0; k < kCount; ++k) {
+      const std::int32_t limit = round % 3 == 0 ? 16321 : (round % 3 == 1 ? 30 : 3);
+      for (auto& row : w)
+        row[k] = NeighbourWeight(1 + random() % limit);
+      const std::int32_t base = static_cast<std::int32_t>(random() % 511) - 255;
+      const std::int32_t spread = round % 2 ? 2 : 511;
+      for (auto& row : d)
+        row[k] = std::clamp<std::int32_t>(base + random() % spread, -255, 255);
+      g[k] = static_cast<std::int32_t>(random() % 256);
+    }
+  };
+  auto expected = [&](std::int32_t k) {
+    const long double wt[6] = {w[0][k], w[1][k], w[2][k], w[3][k], w[4][k], w[5][k]};
+    const std::int32_t dk[6] = {d[0][k], d[1][k], d[2][k], d[0][k + 1], d[1][k + 1], d[2][k + 1]};
+    long double n = 0, s = 0;
+    for (int j = 0; j < 6; ++j)
+      n += dk[j] * wt[j], s += wt[j];
+    return static_cast<std::int32_t>((g[k] - n / s) + 0.5L);
+  };
+  TEstimateRows rows{w[0].data(),
+                     w[1].data(),
+                     w[2].data(),
+                     w[3].data(),
+                     w[4].data(),
+                     w[5].data(),
+                     {d[0].data(), d[1].data(), d[2].data()},
+                     g.data()};
+  for (const TRowKernels* k : Kernels()) {
+    if (k == nullptr) continue;
+    for (int round = 0; round < 24; ++round) {
+      fill(round);
+      k->estimate(rows, missing.data(), kCount);
+      for (std::int32_t j = 0; j < kCount; ++j)
+        ASSERT_EQ(missing[j], expected(j)) << round;
+    }
+    // The tie: D 0, 3, 0 (left column) and 0, 4, 0 (right), left and right weights 1/3.
+    for (auto& row : w)
+      row[0] = 1.0f;
+    w[1][0] = w[4][0] = NeighbourWeight(3);
+    d[0][0] = d[2][0] = d[0][1] = d[2][1] = 0;
+    d[1][0] = 3, d[1][1] = 4, g[0] = 100;
+    k->estimate(rows, missing.data(), 1);
+    EXPECT_EQ(missing[0], 99);
+  }
 }
 
 }  // namespace
