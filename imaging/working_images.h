@@ -29,7 +29,8 @@ struct TCFASample {
 template <class T>
 void ReleaseRows(T**& rows, std::int32_t height) {
   if (rows == nullptr) return;
-  for (std::int32_t r = 0; r < height; ++r) delete[] rows[r];
+  for (std::int32_t r = 0; r < height; ++r)
+    delete[] rows[r];
   delete[] rows;
   rows = nullptr;
 }

@@ -8,15 +8,17 @@
 #include "platform/errors.h"
 #include "platform/memory.h"
 
-void TBitmap::SetPixelFormat(TPixelFormat format) { pixel_format_ = format; }
+void TBitmap::SetPixelFormat(TPixelFormat format) {
+  pixel_format_ = format;
+}
 
 void TBitmap::SetSize(std::int32_t width, std::int32_t height) {
   width = std::max(width, 0);
   height = std::max(height, 0);
   if (width == width_ && height == height_) return;
 
-  const std::uint64_t bytes = CheckedBytes(static_cast<std::uint64_t>(width), 3,
-                                           static_cast<std::uint64_t>(height));
+  const std::uint64_t bytes =
+      CheckedBytes(static_cast<std::uint64_t>(width), 3, static_cast<std::uint64_t>(height));
   EnsureFitsInMemory(bytes);
   std::vector<std::uint8_t> resized;
   try {

@@ -17,7 +17,8 @@ void EnsureFitsInMemory(std::uint64_t bytes) {
 
 std::uint64_t CheckedBytes(std::uint64_t a, std::uint64_t b, std::uint64_t c) {
   std::uint64_t ab = 0, abc = 0;
-  if (__builtin_mul_overflow(a, b, &ab) || __builtin_mul_overflow(ab, c, &abc)) throw EOutOfMemory();
+  if (__builtin_mul_overflow(a, b, &ab) || __builtin_mul_overflow(ab, c, &abc))
+    throw EOutOfMemory();
   return abc;
 }
 

@@ -7,7 +7,8 @@
 // Physical memory of the machine in bytes (a generous constant when it cannot be read).
 std::uint64_t PhysicalMemoryBytes();
 
-// Throws EOutOfMemory when `bytes` (or the product that overflowed into it) exceeds physical memory.
+// Throws EOutOfMemory when `bytes` (or the product that overflowed into it) exceeds physical
+// memory.
 void EnsureFitsInMemory(std::uint64_t bytes);
 
 // Bytes of working images a loaded picture needs per pixel (two full-colour images of three

@@ -22,6 +22,6 @@ inline std::string SharedImage(const std::string& relative) {
 }  // namespace testing_support
 
 // Skips the running test when a shared picture or folder is absent.
-#define REQUIRE_SHARED_IMAGE(var, relative)                                         \
-  const std::string var = ::testing_support::SharedImage(relative);                \
+#define REQUIRE_SHARED_IMAGE(var, relative)                         \
+  const std::string var = ::testing_support::SharedImage(relative); \
   if (var.empty()) GTEST_SKIP() << "shared picture " << (relative) << " is absent"

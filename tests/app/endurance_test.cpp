@@ -14,7 +14,9 @@ namespace {
 
 using EnduranceTest = app_test::MainWindowTest;
 
-std::size_t HeapInUse() { return mallinfo2().uordblks; }
+std::size_t HeapInUse() {
+  return mallinfo2().uordblks;
+}
 
 TEST_F(EnduranceTest, HundredsOfCyclesLeaveTheHeapAsItWas) {
   const std::string broken = WriteFile("broken.bmp", {'B', 'M', 1, 2, 3});
@@ -37,9 +39,11 @@ TEST_F(EnduranceTest, HundredsOfCyclesLeaveTheHeapAsItWas) {
     }
     backend_.ClearRecords();
   };
-  for (int i = 0; i < 30; ++i) cycle(i);  // the heap settles: every size seen, records cleared
+  for (int i = 0; i < 30; ++i)
+    cycle(i);  // the heap settles: every size seen, records cleared
   const std::size_t before = HeapInUse();
-  for (int i = 30; i < 330; ++i) cycle(i);
+  for (int i = 30; i < 330; ++i)
+    cycle(i);
   const std::size_t after = HeapInUse();
 
   if (std::getenv("MOSAICLAB_SANITIZED") == nullptr) {  // the sanitizers keep their own heap

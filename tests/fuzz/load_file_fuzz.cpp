@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <cstddef>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -27,7 +27,8 @@ constexpr std::int64_t kMaxPixels = 512 * 512;
 
 std::int32_t LittleEndian(const std::uint8_t* p, int bytes) {
   std::uint32_t v = 0;
-  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
+  for (int i = bytes - 1; i >= 0; --i)
+    v = (v << 8) | p[i];
   return bytes == 2 ? static_cast<std::int16_t>(v) : static_cast<std::int32_t>(v);
 }
 
@@ -51,7 +52,7 @@ bool TooLarge(bool bmp, const std::uint8_t* data, std::size_t size) {
 
 bool KnownMessage(const std::string& text) {
   static const char* const prefixes[] = {
-      "Bitmap image is not valid.", "Stream read error.", "JPEG error #", "Out of memory.",
+      "Bitmap image is not valid.",        "Stream read error.", "JPEG error #", "Out of memory.",
       "Invalid floating point operation.", "Cannot open file "};
   for (const char* p : prefixes)
     if (text.rfind(p, 0) == 0) return true;

@@ -22,7 +22,8 @@ TEST(FileTypeRule, ExtensionAfterTheLastDotOfTheNameDecides) {
       {"/home/u/photo.", false},
       {"/home/u/.bmp", true},
   };
-  for (const Case& c : cases) EXPECT_EQ(IsBmpFileName(c.path), c.bmp) << c.path;
+  for (const Case& c : cases)
+    EXPECT_EQ(IsBmpFileName(c.path), c.bmp) << c.path;
 }
 
 }  // namespace

@@ -11,7 +11,8 @@ namespace {
 
 void Fill(TBitmap& bitmap, std::uint8_t value) {
   for (int r = 0; r < bitmap.Height(); ++r)
-    for (int i = 0; i < 3 * bitmap.Width(); ++i) bitmap.ScanLine(r)[i] = value;
+    for (int i = 0; i < 3 * bitmap.Width(); ++i)
+      bitmap.ScanLine(r)[i] = value;
 }
 
 TEST(Bitmap, StartsEmpty) {
@@ -28,7 +29,8 @@ TEST(Bitmap, NewBitmapIsWhite) {
   bitmap.SetWidth(5);
   bitmap.SetHeight(3);
   for (int r = 0; r < 3; ++r)
-    for (int i = 0; i < 15; ++i) ASSERT_EQ(bitmap.ScanLine(r)[i], 0xFF);
+    for (int i = 0; i < 15; ++i)
+      ASSERT_EQ(bitmap.ScanLine(r)[i], 0xFF);
 }
 
 // Resizing keeps the overlapping top-left content and paints new area white, whether the

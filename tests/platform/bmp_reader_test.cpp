@@ -437,7 +437,10 @@ TEST(BmpReader, RleCodesStayInsideThePicture) {
 TEST(BmpReader, HugeClaimsAllocateNothingBeyondThePicture) {
   const struct {
     std::int32_t width, height;
-  } huge[] = {{INT_MAX, INT_MAX}, {INT_MAX, INT_MIN + 1}, {1 << 20, 1 << 20}, {3000000, 2000000},
+  } huge[] = {{INT_MAX, INT_MAX},
+              {INT_MAX, INT_MIN + 1},
+              {1 << 20, 1 << 20},
+              {3000000, 2000000},
               // a 10.8 GB bitmap could be had, but not the 137 GB the loaded picture needs
               {60000, 60000}};
   for (const auto& size : huge) {

@@ -16,11 +16,12 @@ TEST(ErrorBoxText, FullStopOnlyAfterCharactersAboveTheFullStop) {
       {"ends in a full stop.", "ends in a full stop."},
       {"ends in a space ", "ends in a space "},
       {"(parenthesis)", "(parenthesis)"},
-      {"comma,", "comma,"},  // ',' is below '.'
+      {"comma,", "comma,"},   // ',' is below '.'
       {"slash/", "slash/."},  // '/' is above '.'
       {"colon:", "colon:."},
   };
-  for (const Case& c : cases) EXPECT_EQ(ErrorBoxText(c.message), c.shown) << c.message;
+  for (const Case& c : cases)
+    EXPECT_EQ(ErrorBoxText(c.message), c.shown) << c.message;
 }
 
 TEST(ApplicationTitle, NameWithoutFolderAndFirstDotFirstLetterKept) {
@@ -35,7 +36,8 @@ TEST(ApplicationTitle, NameWithoutFolderAndFirstDotFirstLetterKept) {
       {"mosaiclab", "mosaiclab"},
       {"", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(ApplicationTitleFromPath(c.path), c.title) << c.path;
+  for (const Case& c : cases)
+    EXPECT_EQ(ApplicationTitleFromPath(c.path), c.title) << c.path;
 }
 
 }  // namespace
