@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app_harness.h"
+#include "platform/jpeg_craft.h"
 #include "test_support.h"
 
 namespace {
@@ -122,6 +123,17 @@ TEST_F(LoadCommandTest, CancelAndFailedLoadsChangeNothing) {
   const std::string bmp_named_jpg = WriteFile("bmp.jpg", app_test::Bmp24(2, 2, app_test::Varied));
   const std::string empty_jpg = WriteFile("empty.jpg", {});
   const std::string missing = PathOf("missing.bmp");
+  const std::string folder = PathOf("folder.bmp");
+  std::filesystem::create_directory(folder);
+  // Small files claiming pictures whose working set no machine here holds.
+  std::vector<std::uint8_t> huge_bmp = app_test::Bmp24(1, 1, app_test::Varied);
+  for (int field : {18, 22})
+    for (int i = 0; i < 4; ++i)
+      huge_bmp[field + i] = static_cast<std::uint8_t>(60000 >> (8 * i));
+  const std::string huge_bmp_path = WriteFile("huge.bmp", huge_bmp);
+  const std::string huge_jpeg_path = WriteFile(
+      "huge.jpg",
+      jpeg_craft::Craft({.width = 65500, .height = 65500, .components = 3, .data_bytes = 2}));
   struct Failure {
     std::string path;  // empty: cancel the dialog
     std::string shown;
@@ -129,7 +141,10 @@ TEST_F(LoadCommandTest, CancelAndFailedLoadsChangeNothing) {
                   {missing, "Cannot open file " + missing + "."},
                   {jpeg_named_bmp, "Bitmap image is not valid."},
                   {bmp_named_jpg, "JPEG error #52."},
-                  {empty_jpg, "JPEG error #41."}};
+                  {empty_jpg, "JPEG error #41."},
+                  {folder, "Cannot open file " + folder + "."},
+                  {huge_bmp_path, "Out of memory."},
+                  {huge_jpeg_path, "Out of memory."}};
 
   const std::string picture = WriteBmp("p.bmp", 10, 9);
   const std::vector<std::vector<std::string>> steps = {{},
