@@ -1,36 +1,24 @@
 #include "cfa/demosaic.h"
 
+#include "cfa/demosaic_rows.h"
 #include "platform/bitmap.h"
 
-namespace {
-
-std::int32_t Clamp(std::int32_t v) {
-  if (v > 255) v = 255;
-  if (v < 0) v = 0;
-  return v;
-}
-
-}  // namespace
-
 void ClampRecovered(TRGBPixel** image, std::int32_t height, std::int32_t width) {
+  // Each value is clamped by itself, so the order G, B, R needs no enforcing: the row is one run
+  // of 3 * width values.
   for (std::int32_t r = 0; r < height; ++r) {
-    TRGBPixel* row = image[r];
-    for (std::int32_t c = 0; c < width; ++c) {
-      row[c].G = Clamp(row[c].G);
-      row[c].B = Clamp(row[c].B);
-      row[c].R = Clamp(row[c].R);
+    std::int32_t* values = &image[r][0].R;
+    const std::int32_t count = 3 * width;
+    for (std::int32_t k = 0; k < count; ++k) {
+      std::int32_t v = values[k];
+      v = v > 255 ? 255 : v;
+      values[k] = v < 0 ? 0 : v;
     }
   }
 }
 
 void PaintRecovered(TBitmap& bitmap, TRGBPixel** image, std::int32_t height, std::int32_t width) {
-  for (std::int32_t r = 0; r < height; ++r) {
-    const TRGBPixel* row = image[r];
-    std::uint8_t* line = bitmap.ScanLine(r);
-    for (std::int32_t c = 0; c < width; ++c) {
-      line[3 * c] = static_cast<std::uint8_t>(row[c].B);
-      line[3 * c + 1] = static_cast<std::uint8_t>(row[c].G);
-      line[3 * c + 2] = static_cast<std::uint8_t>(row[c].R);
-    }
-  }
+  const TRowKernels& kernels = SelectRowKernels();
+  for (std::int32_t r = 0; r < height; ++r)
+    kernels.paint(image[r], bitmap.ScanLine(r), width);
 }

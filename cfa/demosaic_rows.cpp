@@ -110,6 +110,14 @@ void MergeRow(const TCFASample* cfa, const std::int32_t* missingEven,
   }
 }
 
+void PaintRow(const TRGBPixel* row, std::uint8_t* line, std::int32_t width) {
+  for (std::int32_t c = 0; c < width; ++c) {
+    line[3 * c] = static_cast<std::uint8_t>(row[c].B);
+    line[3 * c + 1] = static_cast<std::uint8_t>(row[c].G);
+    line[3 * c + 2] = static_cast<std::uint8_t>(row[c].R);
+  }
+}
+
 namespace {
 
 bool HasAvx2() {
@@ -119,8 +127,13 @@ bool HasAvx2() {
 
 }  // namespace
 
-const TRowKernels kBaselineRowKernels = {SplitRow,  MergeRow, Gradient5,
-                                         Gradient3, Weights,  Estimate};
+const TRowKernels kBaselineRowKernels = {.split = SplitRow,
+                                         .merge = MergeRow,
+                                         .gradient5 = Gradient5,
+                                         .gradient3 = Gradient3,
+                                         .weights = Weights,
+                                         .estimate = Estimate,
+                                         .paint = PaintRow};
 
 const TRowKernels& SelectRowKernels() {
   static const bool avx2 = HasAvx2();

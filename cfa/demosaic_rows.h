@@ -62,6 +62,9 @@ using TMergeKernel = void (*)(const TCFASample* cfa, const std::int32_t* missing
                               const std::int32_t* missingOdd, TRGBPixel* out, std::uint8_t* view,
                               std::int32_t width, bool stream);
 
+// Paints a row of pixels: bytes B, G, R of each, the low 8 bits of every value.
+using TPaintKernel = void (*)(const TRGBPixel* row, std::uint8_t* line, std::int32_t width);
+
 struct TRowKernels {
   TSplitKernel split;
   TMergeKernel merge;
@@ -69,6 +72,7 @@ struct TRowKernels {
   TGradient3Kernel gradient3;
   TWeightKernel weights;
   TEstimateKernel estimate;
+  TPaintKernel paint;
 };
 
 // The scalar split and merge, also the tails of the AVX2 ones.
@@ -77,6 +81,8 @@ std::int32_t SplitRow(const TCFASample* cfa, std::int32_t width, std::int32_t* d
 void MergeRow(const TCFASample* cfa, const std::int32_t* missingEven,
               const std::int32_t* missingOdd, TRGBPixel* out, std::uint8_t* view,
               std::int32_t width, bool stream);
+
+void PaintRow(const TRGBPixel* row, std::uint8_t* line, std::int32_t width);
 
 // Baseline kernels (any x86-64) and AVX2 ones; the AVX2 kernels may compute up to seven lanes
 // past `count` and store them (the rows are allocated with that slack).

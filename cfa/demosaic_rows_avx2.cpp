@@ -46,6 +46,8 @@ MOSAICLAB_AVX2 std::int32_t Split(const TCFASample* cfa, std::int32_t width, std
   V bits = _mm256_setzero_si256();
   std::int32_t c = 0;
   for (; c + 8 <= width; c += 8) {
+    // The mosaic comes from memory once: ask for it well ahead (reads past the row are harmless).
+    _mm_prefetch(reinterpret_cast<const char*>(in + 2 * c) + 2048, _MM_HINT_T0);
     const V a = Load(in + 2 * c), b = Load(in + 2 * c + 8);  // G0 C0 G1 C1 .. G7 C7
     bits = _mm256_or_si256(bits, _mm256_or_si256(a, b));
     const V pa = Permute(a, 0, 2, 4, 6, 1, 3, 5, 7), pb = Permute(b, 0, 2, 4, 6, 1, 3, 5, 7);
@@ -124,6 +126,33 @@ MOSAICLAB_AVX2 void Merge(const TCFASample* cfa, const std::int32_t* missingEven
   if (stream) _mm_sfence();
   MergeRow(cfa + c, missingEven + c / 2, missingOdd + c / 2, out + c,
            view == nullptr ? nullptr : view + 3 * c, width - c, false);
+}
+
+// Eight pixels (24 integers R, G, B) to 24 bytes B, G, R at a time.
+MOSAICLAB_AVX2 void Paint(const TRGBPixel* row, std::uint8_t* line, std::int32_t width) {
+  const std::int32_t* in = &row[0].R;
+  const V low = _mm256_set1_epi32(0xff);
+  std::int32_t c = 0;
+  for (; c + 8 <= width; c += 8) {
+    // o0: R0 G0 B0 R1 G1 B1 R2 G2, o1: B2 R3 G3 B3 R4 G4 B4 R5, o2: G5 B5 R6 G6 B6 R7 G7 B7.
+    const V o0 = _mm256_and_si256(Load(in + 3 * c), low);
+    const V o1 = _mm256_and_si256(Load(in + 3 * c + 8), low);
+    const V o2 = _mm256_and_si256(Load(in + 3 * c + 16), low);
+    const V p0 = _mm256_blend_epi32(Permute(o0, 2, 1, 0, 5, 4, 3, 0, 7),
+                                    Permute(o1, 0, 0, 0, 0, 0, 0, 0, 0), 0x40);
+    const V p1 = _mm256_blend_epi32(_mm256_blend_epi32(Permute(o1, 0, 3, 2, 1, 6, 5, 4, 0),
+                                                       Permute(o0, 6, 0, 0, 0, 0, 0, 0, 0), 0x01),
+                                    Permute(o2, 0, 0, 0, 0, 0, 0, 0, 1), 0x80);
+    const V p2 = _mm256_blend_epi32(Permute(o2, 0, 0, 4, 3, 2, 7, 6, 5),
+                                    Permute(o1, 0, 7, 0, 0, 0, 0, 0, 0), 0x02);
+    const V q01 = _mm256_permute4x64_epi64(_mm256_packs_epi32(p0, p1), 0xd8);
+    const V q22 = _mm256_permute4x64_epi64(_mm256_packs_epi32(p2, p2), 0xd8);
+    const V bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(q01, q22), 0xd8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(line + 3 * c), _mm256_castsi256_si128(bytes));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(line + 3 * c + 16),
+                     _mm256_extracti128_si256(bytes, 1));
+  }
+  PaintRow(row + c, line + 3 * c, width - c);
 }
 
 MOSAICLAB_AVX2 void Gradient5(const std::int32_t* up, const std::int32_t* mid,
@@ -245,4 +274,10 @@ MOSAICLAB_AVX2 void Estimate(const TEstimateRows& r, std::int32_t* missing, std:
 
 }  // namespace
 
-const TRowKernels kAvx2RowKernels = {Split, Merge, Gradient5, Gradient3, Weights, Estimate};
+const TRowKernels kAvx2RowKernels = {.split = Split,
+                                     .merge = Merge,
+                                     .gradient5 = Gradient5,
+                                     .gradient3 = Gradient3,
+                                     .weights = Weights,
+                                     .estimate = Estimate,
+                                     .paint = Paint};

@@ -140,6 +140,29 @@ TEST(Interpolation, EdgeColumnsReadAsMirrors) {
   }
 }
 
+TEST(Demosaic, ClampThenViewOfTheLow8Bits) {
+  // 19 pixels: two runs of eight and a tail, values on both sides of 0..255.
+  const std::int32_t width = 19;
+  Grid<TRGBPixel> image(1, width);
+  for (std::int32_t c = 0; c < width; ++c)
+    image[0][c] = {-1 - c, 250 + c, 0x1234 + 7 * c};
+  TBitmap view;
+  view.SetPixelFormat(TPixelFormat::pf24bit);
+  view.SetSize(width, 1);
+  PaintRecovered(view, image.Rows(), 1, width);
+  for (std::int32_t c = 0; c < width; ++c) {
+    EXPECT_EQ(view.ScanLine(0)[3 * c], (0x1234 + 7 * c) & 0xff) << c;
+    EXPECT_EQ(view.ScanLine(0)[3 * c + 1], (250 + c) & 0xff) << c;
+    EXPECT_EQ(view.ScanLine(0)[3 * c + 2], (-1 - c) & 0xff) << c;
+  }
+  ClampRecovered(image.Rows(), 1, width);
+  for (std::int32_t c = 0; c < width; ++c) {
+    EXPECT_EQ(image[0][c].R, 0);
+    EXPECT_EQ(image[0][c].G, c <= 5 ? 250 + c : 255);
+    EXPECT_EQ(image[0][c].B, 255);
+  }
+}
+
 // --- Real pictures -------------------------------------------------------------------------
 
 struct Loaded {
