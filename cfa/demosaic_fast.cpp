@@ -2,7 +2,9 @@
 // through the picture a row at a time. Five image rows of D and of both fields stay in a ring of
 // split rows (even and odd columns apart, mirrored borders copied beside each row), so every
 // value is computed once while it sits in cache: for each image row the next row of D, the next
-// rows of the R field and the B field, then the R pass and the B pass of the row.
+// rows of the R field and the B field, then the R pass and the B pass of the row (weights, then
+// estimates), then the output row. Besides the ring (about 200 bytes per column) nothing is
+// allocated: far less than the full-size D and fields of the reference (28 bytes per pixel).
 #include <algorithm>
 #include <cstring>
 
@@ -249,7 +251,7 @@ void DemosaicClampPaint(TCFASample** cfa, TRGBPixel** out, TBitmap& view, std::i
                         std::int32_t width) {
   if (height >= 3 && width >= 3 && DemosaicRows(SelectRowKernels(), cfa, out, height, width, &view))
     return;
-  DemosaicCFA(cfa, out, height, width);
+  DemosaicCFAReference(cfa, out, height, width);
   ClampRecovered(out, height, width);
   PaintRecovered(view, out, height, width);
 }
