@@ -10,6 +10,7 @@
 #include "metrics/delta_e_fast.h"
 #include "metrics/lab_fast.h"
 #include "metrics/region.h"
+#include "metrics/single_sum.h"
 #include "platform/errors.h"
 #include "platform/fpu.h"
 
@@ -61,9 +62,7 @@ long double MeanDeltaE(TRGBPixel** first, TRGBPixel** second, std::int32_t heigh
       } else {
         DeltaERun(first_lab, second_lab, m, e);
       }
-      for (std::int32_t k = 0; k < m; ++k) {
-        sum = static_cast<float>(static_cast<long double>(sum) + e[k]);
-      }
+      sum = AddRoundedToSingle(sum, e, m);
       count += n;
     }
   }

@@ -24,7 +24,6 @@ constexpr int kFineIntervals = 16;
 struct TFineTables {
   alignas(64) double exponent_root[8];  // (2^e)^(1/3), e = -7..0
   alignas(64) double centre_root[kFineIntervals];
-  alignas(64) double centre[kFineIntervals];
   alignas(64) double inverse[kFineIntervals];
   alignas(64) double binomial[9];  // (1/3 choose k)
 };
@@ -36,7 +35,6 @@ const TFineTables& FineTables() {
       t.exponent_root[e + 7] = static_cast<double>(cbrtl(std::ldexp(1.0L, e)));
     for (int k = 0; k < kFineIntervals; ++k) {
       const long double m0 = 1.0L + (k + 0.5L) / kFineIntervals;  // exact
-      t.centre[k] = static_cast<double>(m0);
       t.centre_root[k] = static_cast<double>(cbrtl(m0));
       t.inverse[k] = static_cast<double>(1.0L / m0);
     }
@@ -75,31 +73,33 @@ const TFineTables& FineTables() {
 }
 
 struct TRegisters {
-  __m512d exponent_root, centre_root_lo, centre_root_hi, centre_lo, centre_hi, inverse_lo,
-      inverse_hi;
+  __m512d exponent_root, centre_root_lo, centre_root_hi, inverse_lo, inverse_hi;
   __m512d binomial[9];
 };
 
-// f(t) of eight values (doubles holding floats); undecided lanes added to *flags.
+// f(t) of eight values (doubles holding floats); undecided lanes added to *flags. Lanes at or
+// below the threshold take the straight line; the cube root is formed for them too, from
+// whatever table entries their bits select, and discarded. Values of 2 or more come only from
+// channels outside 0..255, whose pixels are already undecided.
 [[gnu::target("avx512f,fma")]] inline __m512d Compand(__m512d v, const TRegisters& r,
                                                       __mmask8* flags) {
   const __mmask8 above = _mm512_cmp_pd_mask(v, _mm512_set1_pd(cielab::kThreshold), _CMP_GT_OQ);
-  const __m512d top = _mm512_set1_pd(1.9999);
-  *flags |= _mm512_cmp_pd_mask(v, top, _CMP_GE_OQ);
-  const __m512d clamped = _mm512_max_pd(_mm512_min_pd(v, top), _mm512_set1_pd(0x1p-7));
-  const __m512i bits = _mm512_castpd_si512(clamped);
-  const __m512i exponent =
-      _mm512_sub_epi64(_mm512_srli_epi64(bits, 52), _mm512_set1_epi64(1023 - 7));  // 0..7
-  const __m512i interval = _mm512_srli_epi64(bits, 48);  // low 4 bits used
-  const __m512d m = _mm512_castsi512_pd(
-      _mm512_or_si512(_mm512_and_si512(bits, _mm512_set1_epi64((std::int64_t{1} << 52) - 1)),
-                      _mm512_set1_epi64(std::int64_t{1023} << 52)));
-  const __m512d centre = _mm512_permutex2var_pd(r.centre_lo, interval, r.centre_hi);
+  const __m512i bits = _mm512_castpd_si512(v);
+  // The biased exponent 1023 + e is 1016 + (e + 7): its low 3 bits index e = -7..0.
+  const __m512i exponent = _mm512_srli_epi64(bits, 52);
+  const __m512i interval = _mm512_srli_epi64(bits, 48);  // low 4 bits: the interval of m
+  // 1 + (m - 1 - interval / 16): the mantissa without its top 4 bits; less 1 + 1/32 it is
+  // m - m0, exactly.
+  const __m512d within = _mm512_castsi512_pd(
+      _mm512_ternarylogic_epi64(bits, _mm512_set1_epi64((std::int64_t{1} << 48) - 1),
+                                _mm512_set1_epi64(std::int64_t{1023} << 52),
+                                0xEA));  // (bits & low) | one
   const __m512d inverse = _mm512_permutex2var_pd(r.inverse_lo, interval, r.inverse_hi);
-  const __m512d h = _mm512_mul_pd(_mm512_sub_pd(m, centre), inverse);
+  const __m512d h =
+      _mm512_mul_pd(_mm512_sub_pd(within, _mm512_set1_pd(1.0 + 0.5 / kFineIntervals)), inverse);
   __m512d series = r.binomial[8];
   for (int k = 7; k >= 0; --k)
-    series = _mm512_add_pd(r.binomial[k], _mm512_mul_pd(h, series));
+    series = _mm512_fmadd_pd(h, series, r.binomial[k]);
   const __m512d root0 =
       _mm512_mul_pd(_mm512_permutexvar_pd(exponent, r.exponent_root),
                     _mm512_permutex2var_pd(r.centre_root_lo, interval, r.centre_root_hi));
@@ -120,8 +120,6 @@ struct TRegisters {
   r.exponent_root = _mm512_load_pd(tables.exponent_root);
   r.centre_root_lo = _mm512_load_pd(tables.centre_root);
   r.centre_root_hi = _mm512_load_pd(tables.centre_root + 8);
-  r.centre_lo = _mm512_load_pd(tables.centre);
-  r.centre_hi = _mm512_load_pd(tables.centre + 8);
   r.inverse_lo = _mm512_load_pd(tables.inverse);
   r.inverse_hi = _mm512_load_pd(tables.inverse + 8);
   for (int k = 0; k < 9; ++k)

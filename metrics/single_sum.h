@@ -1,0 +1,18 @@
+// The single-precision running sums of MeanSE and MeanDeltaE: each term added in extended and
+// the sum rounded to single after every addition, fast and bit for bit.
+#pragma once
+
+#include <cstdint>
+
+constexpr std::int32_t kMaxSingleSumRun = 512;
+
+// Adds the terms to sum as if by sum = (float)((long double)sum + exact[k]) for each k, where
+// terms[k] is exact[k] or lies within half a unit of its last place of exact[k] (e.g. the
+// double square root of an integer whose extended square root is exact[k]). Returns false,
+// with sum unchanged, when that cannot be settled from the terms (about one run in ten
+// million); the caller then adds the exact terms the plain way. n <= kMaxSingleSumRun; sum and
+// every term non-negative.
+bool AddRoundedToSingleFast(float& sum, const double* terms, std::int32_t n);
+
+// sum, then for each term: sum = (float)((long double)sum + terms[k]), with exact terms.
+float AddRoundedToSingle(float sum, const double* terms, std::int32_t n);
