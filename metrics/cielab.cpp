@@ -1,12 +1,14 @@
 // CIELab and mean Delta E as the commands run them: the region taken in runs of pixels,
 // converted by the fast conversion into two small buffers (so no Lab plane is ever made), the
 // runs' Delta E by the fast kernel, then the single-precision sum in region order. Equal pixel
-// pairs are left out before the conversion. Every value
+// pairs are left out before the conversion. With AVX-512 the whole run is one pass over planar
+// buffers (delta_e_avx512.cpp). Every value
 // is the plain form's (cielab_reference.cpp), bit for bit.
 #include "metrics/cielab.h"
 
 #include <cmath>
 
+#include "metrics/delta_e_avx512.h"
 #include "metrics/delta_e_fast.h"
 #include "metrics/lab_fast.h"
 #include "metrics/region.h"
@@ -31,6 +33,26 @@ std::int32_t DifferingPairs(const TRGBPixel* first, const TRGBPixel* second, std
   return m;
 }
 
+constexpr std::int32_t kRun = kDeltaERun;
+
+// The general way for a run: any processor, any channel values.
+float AddDeltaEOfRun(const TRGBPixel* first, const TRGBPixel* second, std::int32_t n, float sum) {
+  TRGBPixel first_rgb[kRun];
+  TRGBPixel second_rgb[kRun];
+  TLabPixel first_lab[kRun];
+  TLabPixel second_lab[kRun];
+  double e[kRun];
+  const std::int32_t m = DifferingPairs(first, second, n, first_rgb, second_rgb);
+  const bool first_plain = ConvertLabRun(first_rgb, first_lab, m);
+  const bool second_plain = ConvertLabRun(second_rgb, second_lab, m);
+  if (first_plain || second_plain) {
+    DeltaERunPlain(first_lab, second_lab, m, e);  // a channel may lie outside 0..255
+  } else {
+    DeltaERun(first_lab, second_lab, m, e);
+  }
+  return AddRoundedToSingle(sum, e, m);
+}
+
 }  // namespace
 
 void RGBToLab(TRGBPixel** source, TLabPixel** target, std::int32_t height, std::int32_t width) {
@@ -43,26 +65,15 @@ long double MeanDeltaE(TRGBPixel** first, TRGBPixel** second, std::int32_t heigh
   ClearFloatingPointFaults();
   const TMeasuredRegion region = MeasuredRegion(height, width);
   if (region.Empty()) throw EInvalidOp();  // the mean 0 / 0
-  constexpr std::int32_t kRun = 256;
-  TRGBPixel first_rgb[kRun];
-  TRGBPixel second_rgb[kRun];
-  TLabPixel first_lab[kRun];
-  TLabPixel second_lab[kRun];
-  double e[kRun];
+  static const bool fused = DeltaERunAvx512Available();
   float sum = 0;
   std::int32_t count = 0;
   for (std::int32_t i = region.first_row; i < region.end_row; ++i) {
     for (std::int32_t j = region.first_column; j < region.end_column; j += kRun) {
       const std::int32_t n = region.end_column - j < kRun ? region.end_column - j : kRun;
-      const std::int32_t m = DifferingPairs(first[i] + j, second[i] + j, n, first_rgb, second_rgb);
-      const bool first_plain = ConvertLabRun(first_rgb, first_lab, m);
-      const bool second_plain = ConvertLabRun(second_rgb, second_lab, m);
-      if (first_plain || second_plain) {
-        DeltaERunPlain(first_lab, second_lab, m, e);  // a channel may lie outside 0..255
-      } else {
-        DeltaERun(first_lab, second_lab, m, e);
+      if (!fused || !AddDeltaEOfRunAvx512(first[i] + j, second[i] + j, n, sum)) {
+        sum = AddDeltaEOfRun(first[i] + j, second[i] + j, n, sum);
       }
-      sum = AddRoundedToSingle(sum, e, m);
       count += n;
     }
   }

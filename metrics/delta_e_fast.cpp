@@ -19,6 +19,8 @@
 
 #include <cmath>
 
+#include "metrics/delta_e_avx512_core.h"
+
 // GCC 12's intrinsic headers leave the "undefined" source of a conversion uninitialised on
 // purpose, and note the ABI of 512-bit values in functions of another target.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
@@ -34,15 +36,6 @@ void DeltaERunPlain(const TLabPixel* first, const TLabPixel* second, std::int32_
 }
 
 namespace {
-
-// (sum, error) with sum + error == a + b exactly.
-[[gnu::target("avx512f,fma")]] inline __m512d TwoSum(__m512d a, __m512d b, __m512d* error) {
-  const __m512d sum = _mm512_add_pd(a, b);
-  const __m512d b_part = _mm512_sub_pd(sum, a);
-  const __m512d a_part = _mm512_sub_pd(sum, b_part);
-  *error = _mm512_add_pd(_mm512_sub_pd(a, a_part), _mm512_sub_pd(b, b_part));
-  return sum;
-}
 
 // Channel c (0 L, 1 a, 2 b) of eight TLabPixel as doubles.
 [[gnu::target("avx512f,fma")]] inline __m512d Channel(const TLabPixel* p, int lanes, int c) {
@@ -62,32 +55,13 @@ namespace {
   for (std::int32_t k = 0; k < n; k += 8) {
     const int lanes = n - k < 8 ? n - k : 8;
     const __mmask8 valid = static_cast<__mmask8>((1u << lanes) - 1);
-    __m512d squares[3], errors[3];
+    __m512d d[3];
     for (int c = 0; c < 3; ++c) {
-      const __m512d d =
-          _mm512_sub_pd(Channel(first + k, lanes, c), Channel(second + k, lanes, c));  // exact
-      squares[c] = _mm512_mul_pd(d, d);
-      errors[c] = _mm512_fmsub_pd(d, d, squares[c]);  // exact: d^2 = square + error
+      d[c] = _mm512_sub_pd(Channel(first + k, lanes, c), Channel(second + k, lanes, c));  // exact
     }
-    __m512d t1, t2;
-    const __m512d s1 = TwoSum(squares[0], squares[1], &t1);
-    const __m512d s2 = TwoSum(s1, squares[2], &t2);
-    const __m512d small = _mm512_add_pd(
-        _mm512_add_pd(t1, t2), _mm512_add_pd(_mm512_add_pd(errors[0], errors[1]), errors[2]));
-    const __m512d hi = _mm512_add_pd(s2, small);  // |s2| >= |small|: fast two-sum
-    const __m512d lo = _mm512_sub_pd(small, _mm512_sub_pd(hi, s2));
-    // Settled: S = 0, or |lo| below (1/2 - 2^-7) ulp(hi) and hi not a power of two (where the
-    // midpoint below lies a quarter ulp away).
-    const __m512i bits = _mm512_castpd_si512(hi);
-    const __m512d power = _mm512_castsi512_pd(
-        _mm512_and_si512(bits, _mm512_set1_epi64(0x7FF0000000000000)));  // 2^exponent of hi
-    const __m512d scaled_lo = _mm512_mul_pd(_mm512_abs_pd(lo), _mm512_set1_pd(0x1p52));
-    const __mmask8 far = _mm512_cmp_pd_mask(
-        scaled_lo, _mm512_mul_pd(power, _mm512_set1_pd(0.5 - 0x1p-7)), _CMP_LT_OQ);
-    const __mmask8 not_power = _mm512_test_epi64_mask(bits, _mm512_set1_epi64(0x000FFFFFFFFFFFFF));
-    const __mmask8 zero = _mm512_cmp_pd_mask(hi, _mm512_setzero_pd(), _CMP_EQ_OQ);
-    const __mmask8 settled = (far & not_power) | zero;
-    _mm512_mask_storeu_pd(e + k, valid, _mm512_sqrt_pd(hi));
+    __m512d root;
+    const __mmask8 settled = delta_e_fast::DeltaEOfLanes(d, &root);
+    _mm512_mask_storeu_pd(e + k, valid, root);
     for (unsigned open = valid & ~settled; open != 0; open &= open - 1) {
       const int i = __builtin_ctz(open);
       DeltaERunPlain(first + k + i, second + k + i, 1, e + k + i);

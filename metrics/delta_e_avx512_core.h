@@ -1,0 +1,47 @@
+// The AVX-512 core of the fast Delta E (delta_e_fast.cpp has the argument): eight pixels'
+// differences to their Delta E, and which of them are settled.
+#pragma once
+
+#include <immintrin.h>
+
+namespace delta_e_fast {
+
+// (sum, error) with sum + error == a + b exactly.
+[[gnu::target("avx512f,fma")]] inline __m512d TwoSum(__m512d a, __m512d b, __m512d* error) {
+  const __m512d sum = _mm512_add_pd(a, b);
+  const __m512d b_part = _mm512_sub_pd(sum, a);
+  const __m512d a_part = _mm512_sub_pd(sum, b_part);
+  *error = _mm512_add_pd(_mm512_sub_pd(a, a_part), _mm512_sub_pd(b, b_part));
+  return sum;
+}
+
+// *e = sqrt of the sum of squares of the three differences (exact doubles) rounded to double;
+// returns the lanes where that is the plain form's value.
+[[gnu::target("avx512f,fma")]] inline __mmask8 DeltaEOfLanes(const __m512d (&d)[3], __m512d* e) {
+  __m512d squares[3], errors[3];
+  for (int c = 0; c < 3; ++c) {
+    squares[c] = _mm512_mul_pd(d[c], d[c]);
+    errors[c] = _mm512_fmsub_pd(d[c], d[c], squares[c]);  // exact: d^2 = square + error
+  }
+  __m512d t1, t2;
+  const __m512d s1 = TwoSum(squares[0], squares[1], &t1);
+  const __m512d s2 = TwoSum(s1, squares[2], &t2);
+  const __m512d small = _mm512_add_pd(
+      _mm512_add_pd(t1, t2), _mm512_add_pd(_mm512_add_pd(errors[0], errors[1]), errors[2]));
+  const __m512d hi = _mm512_add_pd(s2, small);  // |s2| >= |small|: fast two-sum
+  const __m512d lo = _mm512_sub_pd(small, _mm512_sub_pd(hi, s2));
+  // Settled: S = 0, or |lo| below (1/2 - 2^-7) ulp(hi) and hi not a power of two (where the
+  // midpoint below lies a quarter ulp away).
+  const __m512i bits = _mm512_castpd_si512(hi);
+  const __m512d power = _mm512_castsi512_pd(
+      _mm512_and_si512(bits, _mm512_set1_epi64(0x7FF0000000000000)));  // 2^exponent of hi
+  const __m512d scaled_lo = _mm512_mul_pd(_mm512_abs_pd(lo), _mm512_set1_pd(0x1p52));
+  const __mmask8 far =
+      _mm512_cmp_pd_mask(scaled_lo, _mm512_mul_pd(power, _mm512_set1_pd(0.5 - 0x1p-7)), _CMP_LT_OQ);
+  const __mmask8 not_power = _mm512_test_epi64_mask(bits, _mm512_set1_epi64(0x000FFFFFFFFFFFFF));
+  const __mmask8 zero = _mm512_cmp_pd_mask(hi, _mm512_setzero_pd(), _CMP_EQ_OQ);
+  *e = _mm512_sqrt_pd(hi);
+  return (far & not_power) | zero;
+}
+
+}  // namespace delta_e_fast
