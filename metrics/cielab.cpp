@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "metrics/delta_e_avx512.h"
-#include "metrics/delta_e_fast.h"
+#include "metrics/delta_e_plain.h"
 #include "metrics/lab_fast.h"
 #include "metrics/region.h"
 #include "metrics/single_sum.h"
@@ -43,13 +43,9 @@ float AddDeltaEOfRun(const TRGBPixel* first, const TRGBPixel* second, std::int32
   TLabPixel second_lab[kRun];
   double e[kRun];
   const std::int32_t m = DifferingPairs(first, second, n, first_rgb, second_rgb);
-  const bool first_plain = ConvertLabRun(first_rgb, first_lab, m);
-  const bool second_plain = ConvertLabRun(second_rgb, second_lab, m);
-  if (first_plain || second_plain) {
-    DeltaERunPlain(first_lab, second_lab, m, e);  // a channel may lie outside 0..255
-  } else {
-    DeltaERun(first_lab, second_lab, m, e);
-  }
+  ConvertLabRun(first_rgb, first_lab, m);
+  ConvertLabRun(second_rgb, second_lab, m);
+  DeltaERunPlain(first_lab, second_lab, m, e);
   return AddRoundedToSingle(sum, e, m);
 }
 

@@ -15,7 +15,7 @@
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 #include "metrics/delta_e_avx512_core.h"
-#include "metrics/delta_e_fast.h"
+#include "metrics/delta_e_plain.h"
 #include "metrics/lab_avx512_core.h"
 #include "metrics/reference.h"
 #include "metrics/single_sum.h"

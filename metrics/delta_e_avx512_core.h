@@ -1,5 +1,20 @@
-// The AVX-512 core of the fast Delta E (delta_e_fast.cpp has the argument): eight pixels'
-// differences to their Delta E, and which of them are settled.
+// The AVX-512 core of the fast Delta E: eight pixels' differences to their Delta E, and which
+// of them are settled.
+//
+// The plain form rounds four times in extended (dL^2, da^2, their sum, db^2 and the last sum:
+// within 2^-62 of the exact sum S of squares, every term non-negative), then to double, and
+// takes the square root in double. The fast form computes S in double-double and keeps the
+// result when S lies more than 2^-60 S from every midpoint between doubles: then
+// both roundings to double give the same double, and the square root is the same IEEE one.
+// Otherwise (about one pixel in a hundred) the plain arithmetic decides.
+//
+// The double-double S is exact up to 2^-100 S: for Lab values from channels in 0..255 the
+// differences are exact in double. The f values are floats in [0.13, 2), multiples of 2^-26;
+// L is 0 or at least 903.3 y_min > 0.25 and below 128, a multiple of 2^-25; a = 500 (fx - fy)
+// and b = 200 (fy - fz) are 0 or at least 200 2^-26 in magnitude and below 512, multiples of
+// 2^-42. A difference of two such is a multiple of the same power below 2^10: at most 52 bits.
+// The squares are exact as a product and its fused-multiply-add error, and the six parts are
+// summed with error-free additions but for the small parts.
 #pragma once
 
 #include <immintrin.h>
