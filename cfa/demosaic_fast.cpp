@@ -15,20 +15,20 @@
 
 namespace {
 
-constexpr std::int32_t kPad = 8;   // elements beside each split row: mirrored copies, then slack
+constexpr std::int32_t kPad = 16;  // elements beside each split row: mirrored copies, then slack
 constexpr std::int32_t kRing = 5;  // image rows i - 2 .. i + 2
 
-// Split rows of one image row in the ring.
-enum TRowName {
-  kDEven,
-  kDOdd,
-  kGEven,
-  kGOdd,
+// Split rows of one image row in the ring: 32-bit ones for the estimates, 16-bit ones for the
+// gradient fields and the weights.
+enum TWideRow { kDEven, kDOdd, kGEven, kGOdd, kWidePerSlot };
+enum TNarrowRow {
+  kDEven16,
+  kDOdd16,
   kRCentre,               // R field on even columns (3 x 3), three components
   kRNear = kRCentre + 3,  // R field on odd columns (5 x 5)
   kBNear = kRNear + 3,    // B field on even columns (5 x 5)
   kBCentre = kBNear + 3,  // B field on odd columns (3 x 3)
-  kRowsPerSlot = kBCentre + 3
+  kNarrowPerSlot = kBCentre + 3
 };
 
 class TRing {
@@ -38,11 +38,14 @@ class TRing {
         width_(width),
         even_((width + 1) / 2),
         odd_(width / 2),
-        stride_(kPad + ((even_ + 7) / 8) * 8 + kPad),
-        rows_(kRing * kRowsPerSlot + 2, stride_) {
+        stride_(kPad + ((even_ + 15) / 16) * 16 + kPad),
+        wide_(kRing * kWidePerSlot + 2, stride_),
+        narrow_(kRing * kNarrowPerSlot, stride_) {
     // Zero everywhere, so that lanes computed past the end of a row see harmless values.
-    for (std::int32_t r = 0; r < rows_.Height(); ++r)
-      std::memset(rows_[r], 0, sizeof(std::int32_t) * stride_);
+    for (std::int32_t r = 0; r < wide_.Height(); ++r)
+      std::memset(wide_[r], 0, sizeof(std::int32_t) * stride_);
+    for (std::int32_t r = 0; r < narrow_.Height(); ++r)
+      std::memset(narrow_[r], 0, sizeof(std::int16_t) * stride_);
     // Which element each border element copies, per parity: left k = -kPad .. -1, then right
     // k = count .. count + kPad - 1.
     for (std::int32_t parity = 0; parity < 2; ++parity) {
@@ -55,21 +58,24 @@ class TRing {
   }
 
   std::int32_t Even() const { return even_; }
-  std::int32_t Stride() const { return stride_; }
   std::int32_t Odd() const { return odd_; }
+  std::int32_t Stride() const { return stride_; }
   // Split row `name` of image row `row` (mirrored into the picture first).
   std::int32_t* Row(std::int32_t row, std::int32_t name) const {
-    const std::int32_t real = MirrorIndex(row, height_);
-    return rows_[(real % kRing) * kRowsPerSlot + name] + kPad;
+    return wide_[Slot(row) * kWidePerSlot + name] + kPad;
+  }
+  std::int16_t* Narrow(std::int32_t row, std::int32_t name) const {
+    return narrow_[Slot(row) * kNarrowPerSlot + name] + kPad;
   }
   TGradientRow Field(std::int32_t row, std::int32_t name) const {
-    return {Row(row, name), Row(row, name + 1), Row(row, name + 2)};
+    return {Narrow(row, name), Narrow(row, name + 1), Narrow(row, name + 2)};
   }
-  std::int32_t* MissingEven() const { return rows_[kRing * kRowsPerSlot] + kPad; }
-  std::int32_t* MissingOdd() const { return rows_[kRing * kRowsPerSlot + 1] + kPad; }
+  std::int32_t* MissingEven() const { return wide_[kRing * kWidePerSlot] + kPad; }
+  std::int32_t* MissingOdd() const { return wide_[kRing * kWidePerSlot + 1] + kPad; }
 
   // Copies the mirrored border elements beside a split row of column parity `parity`.
-  void Mirror(std::int32_t* row, std::int32_t parity) const {
+  template <class T>
+  void Mirror(T* row, std::int32_t parity) const {
     const std::int32_t count = parity == 0 ? even_ : odd_;
     const std::int32_t* source = mirrored_[parity];
     for (std::int32_t p = 0; p < kPad; ++p)
@@ -79,36 +85,39 @@ class TRing {
   }
 
  private:
+  std::int32_t Slot(std::int32_t row) const { return MirrorIndex(row, height_) % kRing; }
   // The element of the same parity that element k of a split row mirrors.
   std::int32_t Source(std::int32_t k, std::int32_t parity) const {
     return (MirrorIndex(2 * k + parity, width_) - parity) / 2;
   }
 
   std::int32_t height_, width_, even_, odd_, stride_;
-  TRowTable<std::int32_t> rows_;
+  TRowTable<std::int32_t> wide_;
+  TRowTable<std::int16_t> narrow_;
   std::int32_t mirrored_[2][2 * kPad];
 };
 
 // D and G of image row r, split by parity; false when a sample lies outside 0..255.
 bool BuildDifferences(const TRing& ring, const TRowKernels& kernels, const TCFASample* cfa,
                       std::int32_t r, std::int32_t width) {
-  std::int32_t* dEven = ring.Row(r, kDEven);
-  std::int32_t* dOdd = ring.Row(r, kDOdd);
-  const std::int32_t bits =
-      kernels.split(cfa, width, dEven, dOdd, ring.Row(r, kGEven), ring.Row(r, kGOdd));
-  ring.Mirror(dEven, 0);
-  ring.Mirror(dOdd, 1);
+  const TSplitRows rows = {ring.Row(r, kDEven), ring.Row(r, kDOdd),       ring.Row(r, kGEven),
+                           ring.Row(r, kGOdd),  ring.Narrow(r, kDEven16), ring.Narrow(r, kDOdd16)};
+  const std::int32_t bits = kernels.split(cfa, width, rows);
+  ring.Mirror(rows.dEven, 0);
+  ring.Mirror(rows.dOdd, 1);
+  ring.Mirror(rows.dEven16, 0);
+  ring.Mirror(rows.dOdd16, 1);
   return (bits & ~0xff) == 0;
 }
 
 // Row r of the R field (forRed: 5 x 5 on odd columns, 3 x 3 on even ones) and of the B field.
 void BuildFields(const TRing& ring, const TRowKernels& kernels, std::int32_t r) {
-  const std::int32_t* oddUp = ring.Row(r - 1, kDOdd);
-  const std::int32_t* oddMid = ring.Row(r, kDOdd);
-  const std::int32_t* oddDown = ring.Row(r + 1, kDOdd);
-  const std::int32_t* evenUp = ring.Row(r - 1, kDEven);
-  const std::int32_t* evenMid = ring.Row(r, kDEven);
-  const std::int32_t* evenDown = ring.Row(r + 1, kDEven);
+  const std::int16_t* oddUp = ring.Narrow(r - 1, kDOdd16);
+  const std::int16_t* oddMid = ring.Narrow(r, kDOdd16);
+  const std::int16_t* oddDown = ring.Narrow(r + 1, kDOdd16);
+  const std::int16_t* evenUp = ring.Narrow(r - 1, kDEven16);
+  const std::int16_t* evenMid = ring.Narrow(r, kDEven16);
+  const std::int16_t* evenDown = ring.Narrow(r + 1, kDEven16);
   // Even column 2k reads odd columns 2k - 1 and 2k + 1, odd elements k - 1 and k.
   kernels.gradient3(oddUp - 1, oddMid - 1, oddDown - 1, ring.Field(r, kRCentre), ring.Even());
   kernels.gradient5(oddUp, oddMid, oddDown, ring.Field(r, kRNear), ring.Odd());
@@ -116,10 +125,10 @@ void BuildFields(const TRing& ring, const TRowKernels& kernels, std::int32_t r) 
   // Odd column 2k + 1 reads even columns 2k and 2k + 2, even elements k and k + 1.
   kernels.gradient3(evenUp, evenMid, evenDown, ring.Field(r, kBCentre), ring.Odd());
   for (std::int32_t n = 0; n < 3; ++n) {
-    ring.Mirror(ring.Row(r, kRCentre + n), 0);
-    ring.Mirror(ring.Row(r, kRNear + n), 1);
-    ring.Mirror(ring.Row(r, kBNear + n), 0);
-    ring.Mirror(ring.Row(r, kBCentre + n), 1);
+    ring.Mirror(ring.Narrow(r, kRCentre + n), 0);
+    ring.Mirror(ring.Narrow(r, kRNear + n), 1);
+    ring.Mirror(ring.Narrow(r, kBNear + n), 0);
+    ring.Mirror(ring.Narrow(r, kBCentre + n), 1);
   }
 }
 
@@ -177,23 +186,23 @@ class TPassWeights {
   float* DiagRow(std::int32_t v) const { return rows_[4 + (v + 3) % 3] + kPad; }
 
   // Elements -1 .. count - 1 of w(1 + c[k] + 2 n[k + shift + 1] + f[k + 1]).
-  void Compute(const std::int32_t* c, const std::int32_t* n, const std::int32_t* f, float* out) {
+  void Compute(const std::int16_t* c, const std::int16_t* n, const std::int16_t* f, float* out) {
     kernels_.weights(c - 1, n + pass_.shift, f, out - 1, count_ + 1);
   }
   // Upper right of row v: c at (v, k), n at (v - 1, k + 1), f at (v - 2, k + 2).
   void Anti(std::int32_t v) {
     const std::int32_t a = pass_.centre + 1, na = pass_.near + 1;
-    Compute(ring_.Row(v, a), ring_.Row(v - 1, na), ring_.Row(v - 2, a), AntiRow(v));
+    Compute(ring_.Narrow(v, a), ring_.Narrow(v - 1, na), ring_.Narrow(v - 2, a), AntiRow(v));
   }
   // Lower right of row v: c at (v, k), n at (v + 1, k + 1), f at (v + 2, k + 2).
   void Diag(std::int32_t v) {
     const std::int32_t d = pass_.centre + 2, nd = pass_.near + 2;
-    Compute(ring_.Row(v, d), ring_.Row(v + 1, nd), ring_.Row(v + 2, d), DiagRow(v));
+    Compute(ring_.Narrow(v, d), ring_.Narrow(v + 1, nd), ring_.Narrow(v + 2, d), DiagRow(v));
   }
   // Right of row i.
   void Horizontal(std::int32_t i) {
-    Compute(ring_.Row(i, pass_.centre), ring_.Row(i, pass_.near), ring_.Row(i, pass_.centre),
-            HorizontalRow());
+    Compute(ring_.Narrow(i, pass_.centre), ring_.Narrow(i, pass_.near),
+            ring_.Narrow(i, pass_.centre), HorizontalRow());
   }
 
   const TRing& ring_;

@@ -26,27 +26,33 @@ std::int32_t Abs(std::int32_t x) {
   return x >= 0 ? x : -x;
 }
 
-void Gradient5(const std::int32_t* up, const std::int32_t* mid, const std::int32_t* down,
+void Gradient5(const std::int16_t* up, const std::int16_t* mid, const std::int16_t* down,
                TGradientRow out, std::int32_t count) {
   for (std::int32_t k = 0; k < count; ++k) {
     const std::int32_t across = mid[k + 1] - mid[k - 1];
-    out.horizontal[k] = Abs((up[k + 1] - up[k - 1]) + (down[k + 1] - down[k - 1]) + 2 * across);
-    out.antiDiagonal[k] = Abs(across + 2 * (up[k + 1] - down[k - 1]) + 4 * (up[k] - down[k]));
-    out.diagonal[k] = Abs(across + 2 * (down[k + 1] - up[k - 1]) + 4 * (down[k] - up[k]));
+    out.horizontal[k] = static_cast<std::int16_t>(
+        Abs((up[k + 1] - up[k - 1]) + (down[k + 1] - down[k - 1]) + 2 * across));
+    out.antiDiagonal[k] = static_cast<std::int16_t>(
+        Abs(across + 2 * (up[k + 1] - down[k - 1]) + 4 * (up[k] - down[k])));
+    out.diagonal[k] = static_cast<std::int16_t>(
+        Abs(across + 2 * (down[k + 1] - up[k - 1]) + 4 * (down[k] - up[k])));
   }
 }
 
-void Gradient3(const std::int32_t* up, const std::int32_t* mid, const std::int32_t* down,
+void Gradient3(const std::int16_t* up, const std::int16_t* mid, const std::int16_t* down,
                TGradientRow out, std::int32_t count) {
   for (std::int32_t k = 0; k < count; ++k) {
     const std::int32_t across = mid[k + 1] - mid[k];
-    out.horizontal[k] = Abs(2 * (up[k + 1] - up[k]) + 2 * (down[k + 1] - down[k]) + 4 * across);
-    out.antiDiagonal[k] = Abs((up[k] - down[k + 1]) + 2 * across + 5 * (up[k + 1] - down[k]));
-    out.diagonal[k] = Abs((down[k] - up[k + 1]) + 2 * across + 5 * (down[k + 1] - up[k]));
+    out.horizontal[k] = static_cast<std::int16_t>(
+        Abs(2 * (up[k + 1] - up[k]) + 2 * (down[k + 1] - down[k]) + 4 * across));
+    out.antiDiagonal[k] = static_cast<std::int16_t>(
+        Abs((up[k] - down[k + 1]) + 2 * across + 5 * (up[k + 1] - down[k])));
+    out.diagonal[k] = static_cast<std::int16_t>(
+        Abs((down[k] - up[k + 1]) + 2 * across + 5 * (down[k + 1] - up[k])));
   }
 }
 
-void Weights(const std::int32_t* c, const std::int32_t* n, const std::int32_t* f, float* out,
+void Weights(const std::int16_t* c, const std::int16_t* n, const std::int16_t* f, float* out,
              std::int32_t count) {
   const float* weight = WeightTable();
   for (std::int32_t k = 0; k < count; ++k)
@@ -76,22 +82,19 @@ void Estimate(const TEstimateRows& r, std::int32_t* missing, std::int32_t count)
 
 }  // namespace
 
-std::int32_t SplitRow(const TCFASample* cfa, std::int32_t width, std::int32_t* dEven,
-                      std::int32_t* dOdd, std::int32_t* gEven, std::int32_t* gOdd) {
+std::int32_t SplitRow(const TCFASample* cfa, std::int32_t width, TSplitRows out) {
   std::int32_t bits = 0;
-  std::int32_t c = 0;
-  for (; c + 1 < width; c += 2) {
-    const TCFASample e = cfa[c], o = cfa[c + 1];
-    bits |= e.G | e.C | o.G | o.C;
-    dEven[c / 2] = e.G - e.C;
-    gEven[c / 2] = e.G;
-    dOdd[c / 2] = o.G - o.C;
-    gOdd[c / 2] = o.G;
-  }
-  if (c < width) {
-    bits |= cfa[c].G | cfa[c].C;
-    dEven[c / 2] = cfa[c].G - cfa[c].C;
-    gEven[c / 2] = cfa[c].G;
+  for (std::int32_t c = 0; c < width; ++c) {
+    const TCFASample sample = cfa[c];
+    bits |= sample.G | sample.C;
+    const std::int32_t d = sample.G - sample.C;
+    if (c % 2 == 0) {
+      out.dEven[c / 2] = d, out.gEven[c / 2] = sample.G;
+      out.dEven16[c / 2] = static_cast<std::int16_t>(d);
+    } else {
+      out.dOdd[c / 2] = d, out.gOdd[c / 2] = sample.G;
+      out.dOdd16[c / 2] = static_cast<std::int16_t>(d);
+    }
   }
   return bits;
 }

@@ -15,11 +15,13 @@
 
 class TBitmap;
 
-// Gradient triples of one image row in three component rows.
+// Gradient triples of one image row in three component rows. For mosaics of 8-bit samples
+// |D| <= 255 and every gradient, partial sum and denominator 1 + c + 2n + f stays below 16384,
+// so 16 bits hold them exactly (and twice as many fit in a vector).
 struct TGradientRow {
-  std::int32_t* horizontal;
-  std::int32_t* antiDiagonal;
-  std::int32_t* diagonal;
+  std::int16_t* horizontal;
+  std::int16_t* antiDiagonal;
+  std::int16_t* diagonal;
 };
 
 // The rows one estimated row needs: the six neighbour weights of every pixel k (element k of
@@ -38,23 +40,30 @@ struct TEstimateRows {
 
 // 5 x 5 estimators on the split rows up, mid, down (image rows r - 1, r, r + 1): element k reads
 // k - 1, k, k + 1 (columns c - 2, c, c + 2).
-using TGradient5Kernel = void (*)(const std::int32_t* up, const std::int32_t* mid,
-                                  const std::int32_t* down, TGradientRow out, std::int32_t count);
+using TGradient5Kernel = void (*)(const std::int16_t* up, const std::int16_t* mid,
+                                  const std::int16_t* down, TGradientRow out, std::int32_t count);
 // 3 x 3 estimators: element k reads k (column c - 1) and k + 1 (column c + 1) of the shifted rows.
-using TGradient3Kernel = void (*)(const std::int32_t* up, const std::int32_t* mid,
-                                  const std::int32_t* down, TGradientRow out, std::int32_t count);
+using TGradient3Kernel = void (*)(const std::int16_t* up, const std::int16_t* mid,
+                                  const std::int16_t* down, TGradientRow out, std::int32_t count);
 // Neighbour weights: out[k] = the single nearest to 1 / (1 + c[k] + 2 n[k] + f[k]).
-using TWeightKernel = void (*)(const std::int32_t* c, const std::int32_t* n, const std::int32_t* f,
+using TWeightKernel = void (*)(const std::int16_t* c, const std::int16_t* n, const std::int16_t* f,
                                float* out, std::int32_t count);
 // The missing value of every pixel k of the row.
 using TEstimateKernel = void (*)(const TEstimateRows& rows, std::int32_t* missing,
                                  std::int32_t count);
 
-// Splits a mosaic row: D = G - C and G of the even columns and of the odd columns; returns the
-// bitwise or of every G and C (outside 0..255 exactly when a bit above the eighth is set).
-using TSplitKernel = std::int32_t (*)(const TCFASample* cfa, std::int32_t width,
-                                      std::int32_t* dEven, std::int32_t* dOdd, std::int32_t* gEven,
-                                      std::int32_t* gOdd);
+// Splits a mosaic row: D = G - C and G of the even columns and of the odd columns, D also in
+// 16 bits; returns the bitwise or of every G and C (outside 0..255 exactly when a bit above the
+// eighth is set; the 16-bit D is then meaningless).
+struct TSplitRows {
+  std::int32_t* dEven;
+  std::int32_t* dOdd;
+  std::int32_t* gEven;
+  std::int32_t* gOdd;
+  std::int16_t* dEven16;
+  std::int16_t* dOdd16;
+};
+using TSplitKernel = std::int32_t (*)(const TCFASample* cfa, std::int32_t width, TSplitRows out);
 // Writes an output row: even columns {missing, G, C}, odd columns {C, G, missing}; with a
 // `view` row also its bytes (B, G, R of each pixel; the values must lie in 0..255). `stream`
 // asks for stores that bypass the cache (large pictures).
@@ -76,15 +85,14 @@ struct TRowKernels {
 };
 
 // The scalar split and merge, also the tails of the AVX2 ones.
-std::int32_t SplitRow(const TCFASample* cfa, std::int32_t width, std::int32_t* dEven,
-                      std::int32_t* dOdd, std::int32_t* gEven, std::int32_t* gOdd);
+std::int32_t SplitRow(const TCFASample* cfa, std::int32_t width, TSplitRows out);
 void MergeRow(const TCFASample* cfa, const std::int32_t* missingEven,
               const std::int32_t* missingOdd, TRGBPixel* out, std::uint8_t* view,
               std::int32_t width, bool stream);
 
 void PaintRow(const TRGBPixel* row, std::uint8_t* line, std::int32_t width);
 
-// Baseline kernels (any x86-64) and AVX2 ones; the AVX2 kernels may compute up to seven lanes
+// Baseline kernels (any x86-64) and AVX2 ones; the AVX2 kernels may compute up to fifteen lanes
 // past `count` and store them (the rows are allocated with that slack).
 extern const TRowKernels kBaselineRowKernels;
 extern const TRowKernels kAvx2RowKernels;

@@ -19,20 +19,8 @@ MOSAICLAB_AVX2 inline V Load(const std::int32_t* p) {
 MOSAICLAB_AVX2 inline void Store(std::int32_t* p, V v) {
   _mm256_storeu_si256(reinterpret_cast<V*>(p), v);
 }
-MOSAICLAB_AVX2 inline V Add(V a, V b) {
-  return _mm256_add_epi32(a, b);
-}
 MOSAICLAB_AVX2 inline V Sub(V a, V b) {
   return _mm256_sub_epi32(a, b);
-}
-MOSAICLAB_AVX2 inline V Times2(V a) {
-  return _mm256_slli_epi32(a, 1);
-}
-MOSAICLAB_AVX2 inline V Times4(V a) {
-  return _mm256_slli_epi32(a, 2);
-}
-MOSAICLAB_AVX2 inline V Times5(V a) {
-  return _mm256_add_epi32(a, _mm256_slli_epi32(a, 2));
 }
 
 MOSAICLAB_AVX2 inline V Permute(V v, int a, int b, int c, int d, int e, int f, int g, int h) {
@@ -40,36 +28,37 @@ MOSAICLAB_AVX2 inline V Permute(V v, int a, int b, int c, int d, int e, int f, i
 }
 
 // Eight mosaic pixels at a time: G and C apart, then even and odd columns apart.
-MOSAICLAB_AVX2 std::int32_t Split(const TCFASample* cfa, std::int32_t width, std::int32_t* dEven,
-                                  std::int32_t* dOdd, std::int32_t* gEven, std::int32_t* gOdd) {
+MOSAICLAB_AVX2 std::int32_t Split(const TCFASample* cfa, std::int32_t width, TSplitRows out) {
   const std::int32_t* in = &cfa[0].G;
   V bits = _mm256_setzero_si256();
   std::int32_t c = 0;
   for (; c + 8 <= width; c += 8) {
-    // The mosaic comes from memory once: ask for it well ahead (reads past the row are harmless).
+    // The mosaic comes from memory once: ask for it well ahead (prefetches never fault).
     _mm_prefetch(reinterpret_cast<const char*>(in + 2 * c) + 2048, _MM_HINT_T0);
     const V a = Load(in + 2 * c), b = Load(in + 2 * c + 8);  // G0 C0 G1 C1 .. G7 C7
     bits = _mm256_or_si256(bits, _mm256_or_si256(a, b));
     const V pa = Permute(a, 0, 2, 4, 6, 1, 3, 5, 7), pb = Permute(b, 0, 2, 4, 6, 1, 3, 5, 7);
-    const V g = _mm256_permute2x128_si256(pa, pb, 0x20);  // G0 .. G7
-    const V s = _mm256_permute2x128_si256(pa, pb, 0x31);  // C0 .. C7
-    const V d = Permute(Sub(g, s), 0, 2, 4, 6, 1, 3, 5, 7);
+    const V g = _mm256_permute2x128_si256(pa, pb, 0x20);     // G0 .. G7
+    const V s = _mm256_permute2x128_si256(pa, pb, 0x31);     // C0 .. C7
+    const V d = Permute(Sub(g, s), 0, 2, 4, 6, 1, 3, 5, 7);  // even D, odd D
     const V gs = Permute(g, 0, 2, 4, 6, 1, 3, 5, 7);
-    auto* de = reinterpret_cast<__m128i*>(dEven + c / 2);
-    auto* dn = reinterpret_cast<__m128i*>(dOdd + c / 2);
-    auto* ge = reinterpret_cast<__m128i*>(gEven + c / 2);
-    auto* gn = reinterpret_cast<__m128i*>(gOdd + c / 2);
-    _mm_storeu_si128(de, _mm256_castsi256_si128(d));
-    _mm_storeu_si128(dn, _mm256_extracti128_si256(d, 1));
-    _mm_storeu_si128(ge, _mm256_castsi256_si128(gs));
-    _mm_storeu_si128(gn, _mm256_extracti128_si256(gs, 1));
+    const V d16 = _mm256_packs_epi32(d, d);  // per half: its four D twice, in 16 bits
+    const std::int32_t k = c / 2;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out.dEven + k), _mm256_castsi256_si128(d));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out.dOdd + k), _mm256_extracti128_si256(d, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out.gEven + k), _mm256_castsi256_si128(gs));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out.gOdd + k), _mm256_extracti128_si256(gs, 1));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out.dEven16 + k), _mm256_castsi256_si128(d16));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out.dOdd16 + k), _mm256_extracti128_si256(d16, 1));
   }
   const __m128i folded =
       _mm_or_si128(_mm256_castsi256_si128(bits), _mm256_extracti128_si256(bits, 1));
   const std::int32_t vectorBits = _mm_cvtsi128_si32(folded) | _mm_extract_epi32(folded, 1) |
                                   _mm_extract_epi32(folded, 2) | _mm_extract_epi32(folded, 3);
-  return vectorBits |
-         SplitRow(cfa + c, width - c, dEven + c / 2, dOdd + c / 2, gEven + c / 2, gOdd + c / 2);
+  const std::int32_t k = c / 2;
+  const TSplitRows rest = {out.dEven + k, out.dOdd + k,    out.gEven + k,
+                           out.gOdd + k,  out.dEven16 + k, out.dOdd16 + k};
+  return vectorBits | SplitRow(cfa + c, width - c, rest);
 }
 
 // Eight output pixels (24 integers, and 24 bytes of the view) at a time from four pairs of mosaic
@@ -155,45 +144,73 @@ MOSAICLAB_AVX2 void Paint(const TRGBPixel* row, std::uint8_t* line, std::int32_t
   PaintRow(row + c, line + 3 * c, width - c);
 }
 
-MOSAICLAB_AVX2 void Gradient5(const std::int32_t* up, const std::int32_t* mid,
-                              const std::int32_t* down, TGradientRow out, std::int32_t count) {
-  for (std::int32_t k = 0; k < count; k += 8) {
-    const V upL = Load(up + k - 1), upC = Load(up + k), upR = Load(up + k + 1);
-    const V mdL = Load(mid + k - 1), mdR = Load(mid + k + 1);
-    const V dnL = Load(down + k - 1), dnC = Load(down + k), dnR = Load(down + k + 1);
-    const V across = Sub(mdR, mdL);
-    Store(out.horizontal + k,
-          _mm256_abs_epi32(Add(Add(Sub(upR, upL), Sub(dnR, dnL)), Times2(across))));
-    Store(out.antiDiagonal + k,
-          _mm256_abs_epi32(Add(Add(across, Times2(Sub(upR, dnL))), Times4(Sub(upC, dnC)))));
-    Store(out.diagonal + k,
-          _mm256_abs_epi32(Add(Add(across, Times2(Sub(dnR, upL))), Times4(Sub(dnC, upC)))));
+// Sixteen 16-bit lanes at a time: no partial sum leaves 16 bits (see demosaic_rows.h).
+MOSAICLAB_AVX2 inline V Load16(const std::int16_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const V*>(p));
+}
+MOSAICLAB_AVX2 inline void Store16(std::int16_t* p, V v) {
+  _mm256_storeu_si256(reinterpret_cast<V*>(p), v);
+}
+MOSAICLAB_AVX2 inline V Add16(V a, V b) {
+  return _mm256_add_epi16(a, b);
+}
+MOSAICLAB_AVX2 inline V Sub16(V a, V b) {
+  return _mm256_sub_epi16(a, b);
+}
+MOSAICLAB_AVX2 inline V Twice16(V a) {
+  return _mm256_slli_epi16(a, 1);
+}
+MOSAICLAB_AVX2 inline V Four16(V a) {
+  return _mm256_slli_epi16(a, 2);
+}
+MOSAICLAB_AVX2 inline V Five16(V a) {
+  return _mm256_add_epi16(a, _mm256_slli_epi16(a, 2));
+}
+
+MOSAICLAB_AVX2 void Gradient5(const std::int16_t* up, const std::int16_t* mid,
+                              const std::int16_t* down, TGradientRow out, std::int32_t count) {
+  for (std::int32_t k = 0; k < count; k += 16) {
+    const V upL = Load16(up + k - 1), upC = Load16(up + k), upR = Load16(up + k + 1);
+    const V mdL = Load16(mid + k - 1), mdR = Load16(mid + k + 1);
+    const V dnL = Load16(down + k - 1), dnC = Load16(down + k), dnR = Load16(down + k + 1);
+    const V across = Sub16(mdR, mdL);
+    Store16(out.horizontal + k,
+            _mm256_abs_epi16(Add16(Add16(Sub16(upR, upL), Sub16(dnR, dnL)), Twice16(across))));
+    Store16(out.antiDiagonal + k, _mm256_abs_epi16(Add16(Add16(across, Twice16(Sub16(upR, dnL))),
+                                                         Four16(Sub16(upC, dnC)))));
+    Store16(out.diagonal + k, _mm256_abs_epi16(Add16(Add16(across, Twice16(Sub16(dnR, upL))),
+                                                     Four16(Sub16(dnC, upC)))));
   }
 }
 
-MOSAICLAB_AVX2 void Gradient3(const std::int32_t* up, const std::int32_t* mid,
-                              const std::int32_t* down, TGradientRow out, std::int32_t count) {
-  for (std::int32_t k = 0; k < count; k += 8) {
-    const V upL = Load(up + k), upR = Load(up + k + 1);
-    const V dnL = Load(down + k), dnR = Load(down + k + 1);
-    const V across = Sub(Load(mid + k + 1), Load(mid + k));
-    Store(out.horizontal + k,
-          _mm256_abs_epi32(Add(Add(Times2(Sub(upR, upL)), Times2(Sub(dnR, dnL))), Times4(across))));
-    Store(out.antiDiagonal + k,
-          _mm256_abs_epi32(Add(Add(Sub(upL, dnR), Times2(across)), Times5(Sub(upR, dnL)))));
-    Store(out.diagonal + k,
-          _mm256_abs_epi32(Add(Add(Sub(dnL, upR), Times2(across)), Times5(Sub(dnR, upL)))));
+MOSAICLAB_AVX2 void Gradient3(const std::int16_t* up, const std::int16_t* mid,
+                              const std::int16_t* down, TGradientRow out, std::int32_t count) {
+  for (std::int32_t k = 0; k < count; k += 16) {
+    const V upL = Load16(up + k), upR = Load16(up + k + 1);
+    const V dnL = Load16(down + k), dnR = Load16(down + k + 1);
+    const V across = Sub16(Load16(mid + k + 1), Load16(mid + k));
+    Store16(out.horizontal + k,
+            _mm256_abs_epi16(
+                Add16(Add16(Twice16(Sub16(upR, upL)), Twice16(Sub16(dnR, dnL))), Four16(across))));
+    Store16(out.antiDiagonal + k, _mm256_abs_epi16(Add16(Add16(Sub16(upL, dnR), Twice16(across)),
+                                                         Five16(Sub16(upR, dnL)))));
+    Store16(out.diagonal + k, _mm256_abs_epi16(Add16(Add16(Sub16(dnL, upR), Twice16(across)),
+                                                     Five16(Sub16(dnR, upL)))));
   }
 }
 
 // The single nearest to 1 / den: IEEE division is correctly rounded, and den < 2^24 converts
 // exactly, so this equals NeighbourWeight(den) (checked for every den of the table in the tests).
-MOSAICLAB_AVX2 void Weights(const std::int32_t* c, const std::int32_t* n, const std::int32_t* f,
+MOSAICLAB_AVX2 void Weights(const std::int16_t* c, const std::int16_t* n, const std::int16_t* f,
                             float* out, std::int32_t count) {
-  const V one = _mm256_set1_epi32(1);
-  for (std::int32_t k = 0; k < count; k += 8) {
-    const V den = Add(Add(one, Load(c + k)), Add(Times2(Load(n + k)), Load(f + k)));
-    _mm256_storeu_ps(out + k, _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_cvtepi32_ps(den)));
+  const V one = _mm256_set1_epi16(1);
+  const __m256 unit = _mm256_set1_ps(1.0f);
+  for (std::int32_t k = 0; k < count; k += 16) {
+    const V den = Add16(Add16(one, Load16(c + k)), Add16(Twice16(Load16(n + k)), Load16(f + k)));
+    const V low = _mm256_cvtepi16_epi32(_mm256_castsi256_si128(den));
+    const V high = _mm256_cvtepi16_epi32(_mm256_extracti128_si256(den, 1));
+    _mm256_storeu_ps(out + k, _mm256_div_ps(unit, _mm256_cvtepi32_ps(low)));
+    _mm256_storeu_ps(out + k + 8, _mm256_div_ps(unit, _mm256_cvtepi32_ps(high)));
   }
 }
 
