@@ -1,25 +1,31 @@
 // The measures (plain reference and fast) on the benchmark pictures against their clamped
-// reconstruction, as the commands see them after Demosaic; and the --verify check of every fast
-// measure against its reference on random picture pairs.
+// reconstruction, as the commands see them after Demosaic; and the --verify checks of every
+// fast measure against its reference, on random picture pairs and on the shared pictures
+// against their reconstruction.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <random>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "bench/bench_pictures.h"
 #include "bench/verify.h"
 #include "cfa/demosaic.h"
+#include "cfa/mosaic.h"
+#include "imaging/picture_file.h"
 #include "imaging/working_images.h"
 #include "metrics/cielab.h"
 #include "metrics/mean_color_distance.h"
 #include "metrics/psnr.h"
 #include "metrics/reference.h"
+#include "platform/bitmap.h"
 #include "platform/errors.h"
 
 namespace {
@@ -134,6 +140,32 @@ bool Same(const char* name, F fast, G plain, std::int32_t h, std::int32_t w) {
   return same;
 }
 
+// Every fast measure against its reference on one pair.
+bool SameMeasures(TRowTable<TRGBPixel>& first, TRowTable<TRGBPixel>& second) {
+  const std::int32_t h = first.Height(), w = first.Width();
+  TRowTable<std::int32_t> pa(h, w), pb(h, w);
+  ExtractChannel(first.Rows(), pa.Rows(), h, w, TChannel::R);
+  ExtractChannel(second.Rows(), pb.Rows(), h, w, TChannel::R);
+  TRGBPixel** a = first.Rows();
+  TRGBPixel** b = second.Rows();
+  bool ok = Same<long double>(
+      "PlanePSNR", [&] { return PlanePSNR(pa.Rows(), pb.Rows(), h, w); },
+      [&] { return metrics_reference::PlanePSNR(pa.Rows(), pb.Rows(), h, w); }, h, w);
+  ok = Same<long double>(
+           "ColorPSNR", [&] { return ColorPSNR(a, b, h, w); },
+           [&] { return metrics_reference::ColorPSNR(a, b, h, w); }, h, w) &&
+       ok;
+  ok = Same<float>(
+           "MeanColorDistance", [&] { return MeanColorDistance(a, b, h, w); },
+           [&] { return metrics_reference::MeanColorDistance(a, b, h, w); }, h, w) &&
+       ok;
+  ok = Same<long double>(
+           "MeanDeltaE", [&] { return MeanDeltaE(a, b, h, w); },
+           [&] { return metrics_reference::MeanDeltaE(a, b, h, w); }, h, w) &&
+       ok;
+  return ok;
+}
+
 bool VerifyMeasures(std::uint64_t seed) {
   std::mt19937_64 random(seed);
   const bool large = random() % 8 == 0;
@@ -164,29 +196,41 @@ bool VerifyMeasures(std::uint64_t seed) {
       second[i][j] = q;
     }
   }
-  TRowTable<std::int32_t> pa(h, w), pb(h, w);
-  ExtractChannel(first.Rows(), pa.Rows(), h, w, TChannel::R);
-  ExtractChannel(second.Rows(), pb.Rows(), h, w, TChannel::R);
-  TRGBPixel** a = first.Rows();
-  TRGBPixel** b = second.Rows();
-  bool ok = Same<long double>(
-      "PlanePSNR", [&] { return PlanePSNR(pa.Rows(), pb.Rows(), h, w); },
-      [&] { return metrics_reference::PlanePSNR(pa.Rows(), pb.Rows(), h, w); }, h, w);
-  ok = Same<long double>(
-           "ColorPSNR", [&] { return ColorPSNR(a, b, h, w); },
-           [&] { return metrics_reference::ColorPSNR(a, b, h, w); }, h, w) &&
-       ok;
-  ok = Same<float>(
-           "MeanColorDistance", [&] { return MeanColorDistance(a, b, h, w); },
-           [&] { return metrics_reference::MeanColorDistance(a, b, h, w); }, h, w) &&
-       ok;
-  ok = Same<long double>(
-           "MeanDeltaE", [&] { return MeanDeltaE(a, b, h, w); },
-           [&] { return metrics_reference::MeanDeltaE(a, b, h, w); }, h, w) &&
-       ok;
-  return ok;
+  return SameMeasures(first, second);
+}
+
+// One of the shared pictures (kodak and mcmaster BMPs, chosen by the seed) against its
+// reconstruction, as the commands see them after Demosaic.
+bool VerifySharedMeasures(std::uint64_t seed) {
+  static const std::vector<std::string> files = [] {
+    std::vector<std::string> found;
+    for (const char* folder : {"kodak", "mcmaster"}) {
+      const std::filesystem::path dir = std::filesystem::path(MOSAICLAB_SHARED_IMAGES) / folder;
+      std::error_code error;
+      for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+        if (entry.path().extension() == ".bmp") found.push_back(entry.path().string());
+      }
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  }();
+  if (files.empty()) return true;  // no shared pictures here
+  const std::string& file = files[seed % files.size()];
+  TBitmap bitmap;
+  DecodePictureFile(file, bitmap);
+  const std::int32_t h = bitmap.Height(), w = bitmap.Width();
+  TRowTable<TRGBPixel> original(h, w), recovered(h, w);
+  TRowTable<TCFASample> cfa(h, w);
+  CopyBitmapToImage(bitmap, original.Rows(), h, w);
+  SampleMosaic(original.Rows(), cfa.Rows(), h, w);
+  DemosaicCFA(cfa.Rows(), recovered.Rows(), h, w);
+  ClampRecovered(recovered.Rows(), h, w);
+  const bool same = SameMeasures(original, recovered);
+  if (!same) std::fprintf(stderr, "on %s\n", file.c_str());
+  return same;
 }
 
 const bool kVerifier = RegisterVerifier("Measures", VerifyMeasures);
+const bool kSharedVerifier = RegisterVerifier("MeasuresOnShared", VerifySharedMeasures);
 
 }  // namespace
