@@ -35,6 +35,7 @@ void Touch(TRowTable<T>& rows) {
 }
 
 void SetRate(benchmark::State& state, std::int32_t width, std::int32_t height) {
+  state.SetLabel(BenchPicture(width, height).source);
   state.counters["MP/s"] = benchmark::Counter(
       static_cast<double>(state.iterations()) * width * height / 1e6, benchmark::Counter::kIsRate);
 }
