@@ -64,11 +64,13 @@ namespace {
     const __mmask8 non_zero =
         static_cast<__mmask8>(_mm512_test_epi32_mask(sum, sum) & ((1u << lanes) - 1));
     const __m512i wide = _mm512_maskz_compress_epi64(non_zero, _mm512_cvtepi32_epi64(squares));
-    const __m512d root =
-        _mm512_maskz_compress_pd(non_zero, _mm512_sqrt_pd(_mm512_cvtepi32_pd(squares)));
     _mm512_storeu_si512(q + m, wide);
-    _mm512_storeu_pd(roots + m, root);
     m += __builtin_popcount(non_zero);
+  }
+  for (std::int32_t k = 0; k < m; k += 8) {  // the square roots of the non-zero ones only
+    const __mmask8 valid = static_cast<__mmask8>(m - k < 8 ? (1u << (m - k)) - 1 : 0xFF);
+    const __m256i squares = _mm512_cvtepi64_epi32(_mm512_maskz_loadu_epi64(valid, q + k));
+    _mm512_storeu_pd(roots + k, _mm512_sqrt_pd(_mm512_cvtepi32_pd(squares)));
   }
   return m;
 }
