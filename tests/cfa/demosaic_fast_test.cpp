@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cfenv>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <random>
@@ -82,8 +83,24 @@ TEST(FastDemosaic, RandomSizes) {
 
 TEST(FastDemosaic, PicturesLargerThanTheCaches) {
   // Over 32 MiB of output: the rows are written with stores that bypass the cache.
-  auto cfa = MosaicOf(1700, 1701, Random(17));
+  const std::int32_t h = 1700, w = 1701;
+  auto cfa = MosaicOf(h, w, Random(17));
   ASSERT_TRUE(SameAsReference(cfa, nullptr));
+  // The fused command writes the view past the cache too.
+  Grid<TRGBPixel> expected(h, w), actual(h, w);
+  TBitmap expectedView, actualView;
+  for (TBitmap* view : {&expectedView, &actualView}) {
+    view->SetPixelFormat(TPixelFormat::pf24bit);
+    view->SetSize(w, h);
+  }
+  DemosaicCFA(cfa.Rows(), expected.Rows(), h, w);
+  ClampRecovered(expected.Rows(), h, w);
+  PaintRecovered(expectedView, expected.Rows(), h, w);
+  DemosaicClampPaint(cfa.Rows(), actual.Rows(), actualView, h, w);
+  for (std::int32_t r = 0; r < h; ++r) {
+    ASSERT_EQ(std::memcmp(actual[r], expected[r], sizeof(TRGBPixel) * w), 0) << r;
+    ASSERT_EQ(std::memcmp(actualView.ScanLine(r), expectedView.ScanLine(r), 3 * w), 0) << r;
+  }
 }
 
 TEST(FastDemosaic, AdversarialPatterns) {
