@@ -1,12 +1,9 @@
-// CIELab and mean Delta E as the commands run them: the region taken in runs of pixels,
-// converted by the fast conversion into two small buffers (so no Lab plane is ever made), the
-// runs' Delta E by the fast kernel, then the single-precision sum in region order. Equal pixel
-// pairs are left out before the conversion. With AVX-512 the whole run is one pass over planar
-// buffers (delta_e_avx512.cpp). Every value
-// is the plain form's (cielab_reference.cpp), bit for bit.
+// CIELab and mean Delta E as the commands run them. The region is taken in runs of pixels: the
+// pairs that differ (an equal pair has Delta E 0, which leaves the sum as it is) converted by
+// the fast conversion into small buffers, so that no Lab plane is ever made, their Delta E, and
+// the single-precision sum in region order. With AVX-512 a run is one pass over planar buffers
+// (delta_e_avx512.cpp). Every value is the plain form's (cielab_reference.cpp), bit for bit.
 #include "metrics/cielab.h"
-
-#include <cmath>
 
 #include "metrics/delta_e_avx512.h"
 #include "metrics/delta_e_plain.h"
