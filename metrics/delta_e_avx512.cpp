@@ -11,8 +11,10 @@
 
 // GCC 12's intrinsic headers leave the "undefined" source of an extract uninitialised on
 // purpose, and note the ABI of 512-bit values in functions of another target.
+#ifndef __clang__
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #pragma GCC diagnostic ignored "-Wpsabi"
+#endif
 
 #include "metrics/delta_e_avx512_core.h"
 #include "metrics/delta_e_plain.h"

@@ -4,8 +4,10 @@
 
 // GCC 12's intrinsic headers leave the "undefined" source of a gather or an extract
 // uninitialised on purpose, and note the ABI of 512-bit values in functions of another target.
+#ifndef __clang__
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #pragma GCC diagnostic ignored "-Wpsabi"
+#endif
 
 #include "metrics/lab_fast_avx2.h"
 #include "metrics/lab_fast_kernel.h"

@@ -10,8 +10,10 @@
 
 // GCC 12's intrinsic headers leave the "undefined" source of an extract uninitialised on
 // purpose, and note the ABI of 512-bit values in functions of another target.
+#ifndef __clang__
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #pragma GCC diagnostic ignored "-Wpsabi"
+#endif
 
 std::int32_t NonZeroSquaredDistancesPlain(const TRGBPixel* first, const TRGBPixel* second,
                                           std::int32_t n, std::int64_t* q, double* roots) {
