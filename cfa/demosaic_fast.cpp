@@ -20,7 +20,7 @@ constexpr std::int32_t kRing = 5;  // image rows i - 2 .. i + 2
 
 // Split rows of one image row in the ring: 32-bit ones for the estimates, 16-bit ones for the
 // gradient fields and the weights.
-enum TWideRow { kDEven, kDOdd, kGEven, kGOdd, kWidePerSlot };
+enum TWideRow { kDEven, kDOdd, kGEven, kGOdd, kWidePerSlot };  // as floats (exact)
 enum TNarrowRow {
   kDEven16,
   kDOdd16,
@@ -39,11 +39,14 @@ class TRing {
         even_((width + 1) / 2),
         odd_(width / 2),
         stride_(kPad + ((even_ + 15) / 16) * 16 + kPad),
-        wide_(kRing * kWidePerSlot + 2, stride_),
+        wide_(kRing * kWidePerSlot, stride_),
+        missing_(2, stride_),
         narrow_(kRing * kNarrowPerSlot, stride_) {
     // Zero everywhere, so that lanes computed past the end of a row see harmless values.
     for (std::int32_t r = 0; r < wide_.Height(); ++r)
-      std::memset(wide_[r], 0, sizeof(std::int32_t) * stride_);
+      std::fill(wide_[r], wide_[r] + stride_, 0.0f);
+    for (std::int32_t r = 0; r < missing_.Height(); ++r)
+      std::memset(missing_[r], 0, sizeof(std::int32_t) * stride_);
     for (std::int32_t r = 0; r < narrow_.Height(); ++r)
       std::memset(narrow_[r], 0, sizeof(std::int16_t) * stride_);
     // Which element each border element copies, per parity: left k = -kPad .. -1, then right
@@ -61,7 +64,7 @@ class TRing {
   std::int32_t Odd() const { return odd_; }
   std::int32_t Stride() const { return stride_; }
   // Split row `name` of image row `row` (mirrored into the picture first).
-  std::int32_t* Row(std::int32_t row, std::int32_t name) const {
+  float* Row(std::int32_t row, std::int32_t name) const {
     return wide_[Slot(row) * kWidePerSlot + name] + kPad;
   }
   std::int16_t* Narrow(std::int32_t row, std::int32_t name) const {
@@ -70,8 +73,8 @@ class TRing {
   TGradientRow Field(std::int32_t row, std::int32_t name) const {
     return {Narrow(row, name), Narrow(row, name + 1), Narrow(row, name + 2)};
   }
-  std::int32_t* MissingEven() const { return wide_[kRing * kWidePerSlot] + kPad; }
-  std::int32_t* MissingOdd() const { return wide_[kRing * kWidePerSlot + 1] + kPad; }
+  std::int32_t* MissingEven() const { return missing_[0] + kPad; }
+  std::int32_t* MissingOdd() const { return missing_[1] + kPad; }
 
   // Copies the mirrored border elements beside a split row of column parity `parity`.
   template <class T>
@@ -92,7 +95,8 @@ class TRing {
   }
 
   std::int32_t height_, width_, even_, odd_, stride_;
-  TRowTable<std::int32_t> wide_;
+  TRowTable<float> wide_;
+  TRowTable<std::int32_t> missing_;
   TRowTable<std::int16_t> narrow_;
   std::int32_t mirrored_[2][2 * kPad];
 };

@@ -89,10 +89,10 @@ std::int32_t SplitRow(const TCFASample* cfa, std::int32_t width, TSplitRows out)
     bits |= sample.G | sample.C;
     const std::int32_t d = sample.G - sample.C;
     if (c % 2 == 0) {
-      out.dEven[c / 2] = d, out.gEven[c / 2] = sample.G;
+      out.dEven[c / 2] = static_cast<float>(d), out.gEven[c / 2] = static_cast<float>(sample.G);
       out.dEven16[c / 2] = static_cast<std::int16_t>(d);
     } else {
-      out.dOdd[c / 2] = d, out.gOdd[c / 2] = sample.G;
+      out.dOdd[c / 2] = static_cast<float>(d), out.gOdd[c / 2] = static_cast<float>(sample.G);
       out.dOdd16[c / 2] = static_cast<std::int16_t>(d);
     }
   }

@@ -34,8 +34,8 @@ struct TEstimateRows {
   const float* upperRight;
   const float* right;
   const float* lowerRight;
-  const std::int32_t* d[3];
-  const std::int32_t* g;  // the pixels' own G
+  const float* d[3];  // exact: integers below 2^24
+  const float* g;     // the pixels' own G
 };
 
 // 5 x 5 estimators on the split rows up, mid, down (image rows r - 1, r, r + 1): element k reads
@@ -56,10 +56,10 @@ using TEstimateKernel = void (*)(const TEstimateRows& rows, std::int32_t* missin
 // 16 bits; returns the bitwise or of every G and C (outside 0..255 exactly when a bit above the
 // eighth is set; the 16-bit D is then meaningless).
 struct TSplitRows {
-  std::int32_t* dEven;
-  std::int32_t* dOdd;
-  std::int32_t* gEven;
-  std::int32_t* gOdd;
+  float* dEven;
+  float* dOdd;
+  float* gEven;
+  float* gOdd;
   std::int16_t* dEven16;
   std::int16_t* dOdd16;
 };

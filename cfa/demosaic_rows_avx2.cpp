@@ -44,10 +44,11 @@ MOSAICLAB_AVX2 std::int32_t Split(const TCFASample* cfa, std::int32_t width, TSp
     const V gs = Permute(g, 0, 2, 4, 6, 1, 3, 5, 7);
     const V d16 = _mm256_packs_epi32(d, d);  // per half: its four D twice, in 16 bits
     const std::int32_t k = c / 2;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out.dEven + k), _mm256_castsi256_si128(d));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out.dOdd + k), _mm256_extracti128_si256(d, 1));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out.gEven + k), _mm256_castsi256_si128(gs));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out.gOdd + k), _mm256_extracti128_si256(gs, 1));
+    const __m256 df = _mm256_cvtepi32_ps(d), gf = _mm256_cvtepi32_ps(gs);  // exact
+    _mm_storeu_ps(out.dEven + k, _mm256_castps256_ps128(df));
+    _mm_storeu_ps(out.dOdd + k, _mm256_extractf128_ps(df, 1));
+    _mm_storeu_ps(out.gEven + k, _mm256_castps256_ps128(gf));
+    _mm_storeu_ps(out.gOdd + k, _mm256_extractf128_ps(gf, 1));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out.dEven16 + k), _mm256_castsi256_si128(d16));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out.dOdd16 + k), _mm256_extracti128_si256(d16, 1));
   }
@@ -254,8 +255,8 @@ MOSAICLAB_AVX2 inline __m256d Low(__m256 w) {
 MOSAICLAB_AVX2 inline __m256d High(__m256 w) {
   return _mm256_cvtps_pd(_mm256_extractf128_ps(w, 1));
 }
-MOSAICLAB_AVX2 inline __m256d Wide(const std::int32_t* p) {
-  return _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+MOSAICLAB_AVX2 inline __m256d Wide(const float* p) {
+  return _mm256_cvtps_pd(_mm_loadu_ps(p));
 }
 
 // Four pixels from k in double precision, exactly as the reference (see demosaic_rows.cpp): N and
@@ -279,8 +280,8 @@ MOSAICLAB_AVX2 inline __m128i EstimateExactly(const TEstimateRows& r, std::int32
   return _mm256_cvttpd_epi32(x);
 }
 
-MOSAICLAB_AVX2 inline __m256 Single(const std::int32_t* p) {
-  return _mm256_cvtepi32_ps(Load(p));
+MOSAICLAB_AVX2 inline __m256 Single(const float* p) {
+  return _mm256_loadu_ps(p);
 }
 
 // Eight pixels from k in single precision first, an estimate of x only: with |D| <= 255 and

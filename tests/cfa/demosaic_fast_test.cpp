@@ -216,11 +216,12 @@ TEST(FastDemosaic, DoublePrecisionEstimateTruncatesLikeExtended) {
 TEST(FastDemosaic, EstimateKernelsTruncateLikeExtended) {
   constexpr std::int32_t kCount = 4096;
   std::vector<float> w[6];
-  std::vector<std::int32_t> d[3], g(kCount + 16), missing(kCount + 16);
+  std::vector<float> d[3], g(kCount + 16);  // integers, as the split rows hold them
+  std::vector<std::int32_t> missing(kCount + 16);
   for (auto& row : w)
     row.assign(kCount + 16, 1.0f);
   for (auto& row : d)
-    row.assign(kCount + 16, 0);
+    row.assign(kCount + 16, 0.0f);
   std::mt19937 random(5);
   auto fill = [&](int round) {
     for (std::int32_t k = 0; k < kCount; ++k) {
@@ -230,13 +231,13 @@ TEST(FastDemosaic, EstimateKernelsTruncateLikeExtended) {
       const std::int32_t base = static_cast<std::int32_t>(random() % 511) - 255;
       const std::int32_t spread = round % 2 ? 2 : 511;
       for (auto& row : d)
-        row[k] = std::clamp<std::int32_t>(base + random() % spread, -255, 255);
-      g[k] = static_cast<std::int32_t>(random() % 256);
+        row[k] = static_cast<float>(std::clamp<std::int32_t>(base + random() % spread, -255, 255));
+      g[k] = static_cast<float>(random() % 256);
     }
   };
   auto expected = [&](std::int32_t k) {
     const long double wt[6] = {w[0][k], w[1][k], w[2][k], w[3][k], w[4][k], w[5][k]};
-    const std::int32_t dk[6] = {d[0][k], d[1][k], d[2][k], d[0][k + 1], d[1][k + 1], d[2][k + 1]};
+    const float dk[6] = {d[0][k], d[1][k], d[2][k], d[0][k + 1], d[1][k + 1], d[2][k + 1]};
     long double n = 0, s = 0;
     for (int j = 0; j < 6; ++j)
       n += dk[j] * wt[j], s += wt[j];
