@@ -88,28 +88,25 @@ void BM_DemosaicCommand(benchmark::State& state, TDemosaic demosaic, std::int32_
 
 const bool kRegistered = [] {
   for (auto [w, h] : {std::pair{768, 512}, {6000, 4000}}) {
-    const bool big = w > 1000;
     benchmark::RegisterBenchmark(Name("Mosaic/plain", w, h).c_str(), BM_Mosaic, w, h)
         ->Unit(benchmark::kMillisecond);
-    auto* reference = benchmark::RegisterBenchmark(Name("DemosaicCFA/reference", w, h).c_str(),
-                                                   BM_DemosaicCFA, DemosaicCFAReference, w, h);
+    // The references take seconds on 6000 x 4000: one iteration already exceeds the minimum
+    // time, so no iteration count is forced (which would also change the names).
+    benchmark::RegisterBenchmark(Name("DemosaicCFA/reference", w, h).c_str(), BM_DemosaicCFA,
+                                 DemosaicCFAReference, w, h)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(Name("DemosaicCFA/fast", w, h).c_str(), BM_DemosaicCFA,
                                  DemosaicCFA, w, h)
         ->Unit(benchmark::kMillisecond);
-    auto* command = benchmark::RegisterBenchmark(Name("DemosaicCommand/reference", w, h).c_str(),
-                                                 BM_DemosaicCommand, DemosaicCFAReference, w, h);
+    benchmark::RegisterBenchmark(Name("DemosaicCommand/reference", w, h).c_str(),
+                                 BM_DemosaicCommand, DemosaicCFAReference, w, h)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(Name("DemosaicCommand/fast", w, h).c_str(), BM_DemosaicCommand,
                                  nullptr, w, h)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(Name("DemosaicCommand/threepass", w, h).c_str(),
                                  BM_DemosaicCommand, DemosaicCFA, w, h)
         ->Unit(benchmark::kMillisecond);
-    reference->Unit(benchmark::kMillisecond);
-    command->Unit(benchmark::kMillisecond);
-    if (big) {  // several seconds each
-      reference->Iterations(1);
-      command->Iterations(1);
-    }
   }
   return true;
 }();
