@@ -4,15 +4,11 @@
 #include "cfa/demosaic.h"
 #include "cfa/mosaic.h"
 
-namespace {
-
 void BringShowToFront(TfrmMain& form) {
   form.imgOriginal->SetVisible(false);
   form.imgShow->SetVisible(true);
   form.imgShow->Refresh();
 }
-
-}  // namespace
 
 void ShowMosaic(TfrmMain& form, TCFASample** cfa, std::int32_t height, std::int32_t width) {
   PaintMosaic(*form.imgShow->Picture()->Bitmap(), cfa, height, width);

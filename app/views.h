@@ -9,3 +9,6 @@ class TfrmMain;
 
 void ShowMosaic(TfrmMain& form, TCFASample** cfa, std::int32_t height, std::int32_t width);
 void ShowRecovered(TfrmMain& form, TRGBPixel** rows, std::int32_t height, std::int32_t width);
+
+// Brings imgShow, already painted, to the front: imgOriginal hidden, imgShow shown and repainted.
+void BringShowToFront(TfrmMain& form);

@@ -114,9 +114,12 @@ TPictureResult ProcessPicture(const std::string& path, const TPipelineSettings& 
 
   // Demosaic, painted over the mosaic view.
   if (!Try(result, [&] {
-        DemosaicCFA(cfa->Rows(), recovered->Rows(), h, w);
-        ClampRecovered(recovered->Rows(), h, w);
-        if (save) PaintRecovered(view, recovered->Rows(), h, w);
+        if (save) {
+          DemosaicClampPaint(cfa->Rows(), recovered->Rows(), view, h, w);
+        } else {
+          DemosaicCFA(cfa->Rows(), recovered->Rows(), h, w);
+          ClampRecovered(recovered->Rows(), h, w);
+        }
       }))
     return result;
   cfa.reset();
