@@ -10,6 +10,7 @@
 #include "app_harness.h"
 #include "cfa/demosaic.h"
 #include "test_support.h"
+#include "tests/cfa/golden.h"
 
 namespace {
 
@@ -74,39 +75,16 @@ TEST_F(DemosaicCommandTest, TheCommandGivesThePlainReferencesImageAndView) {
   }
 }
 
-// FNV-1a 64 over R, G, B of every pixel of RecoveredImage, rows top to bottom (the form in which
-// the reference's hashes were recorded).
-std::uint64_t RecoveredHash() {
-  std::uint64_t h = 14695981039346656037ull;
-  for (std::int32_t r = 0; r < ImageHeight; ++r)
-    for (std::int32_t c = 0; c < ImageWidth; ++c)
-      for (std::int32_t v :
-           {RecoveredImage[r][c].R, RecoveredImage[r][c].G, RecoveredImage[r][c].B}) {
-        h ^= static_cast<std::uint8_t>(v);
-        h *= 1099511628211ull;
-      }
-  return h;
-}
-
-struct Golden {
-  const char* picture;
-  std::uint64_t hash;
-};
-
-const Golden kGolden[] = {
-#include "tests/cfa/demosaic_golden.inc"
-};
-
 TEST_F(DemosaicCommandTest, SharedPicturesThroughTheWindowMatchTheRecordedHashes) {
   int checked = 0;
-  for (const Golden& g : kGolden) {
+  for (const TGolden& g : kGolden) {
     const std::string path = testing_support::SharedImage(g.picture);
     if (path.empty()) continue;
     SCOPED_TRACE(g.picture);
     ASSERT_TRUE(Load(path));
     ASSERT_TRUE(Reconstruct());
     ASSERT_TRUE(backend_.Boxes().empty()) << backend_.Boxes()[0].text;
-    EXPECT_EQ(RecoveredHash(), g.hash);
+    EXPECT_EQ(RecoveredHash(RecoveredImage, ImageHeight, ImageWidth), g.hash);
     ++checked;
   }
   if (checked == 0) GTEST_SKIP() << "no shared picture present";

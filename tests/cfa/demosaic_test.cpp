@@ -13,6 +13,7 @@
 #include "imaging/picture_file.h"
 #include "imaging/working_images.h"
 #include "platform/bitmap.h"
+#include "tests/cfa/golden.h"
 #include "tests/cfa/grid.h"
 #include "tests/test_support.h"
 
@@ -223,37 +224,15 @@ TEST(DemosaicRealPicture, Kodim01PixelNeedsSinglePrecisionWeights) {
   ExpectSamplesKept(p.original, out);
 }
 
-// FNV-1a 64 over R, G, B of every clamped pixel, rows top to bottom.
-std::uint64_t Hash(Grid<TRGBPixel>& image) {
-  std::uint64_t h = 14695981039346656037ull;
-  for (std::int32_t r = 0; r < image.Height(); ++r)
-    for (std::int32_t c = 0; c < image.Width(); ++c)
-      for (std::int32_t v : {image[r][c].R, image[r][c].G, image[r][c].B}) {
-        h ^= static_cast<std::uint8_t>(v);
-        h *= 1099511628211ull;
-      }
-  return h;
-}
-
-struct Golden {
-  const char* picture;
-  std::uint64_t hash;
-};
-
-// Recorded once from the reference reconstruction; any changed pixel changes the hash.
-const Golden kGolden[] = {
-#include "tests/cfa/demosaic_golden.inc"
-};
-
 TEST(DemosaicRealPicture, RecordedHashesOfTheSharedPictures) {
   int checked = 0;
-  for (const Golden& g : kGolden) {
+  for (const TGolden& g : kGolden) {
     const std::string path = testing_support::SharedImage(g.picture);
     if (path.empty()) continue;
     Loaded p = Load(path);
     auto out = Reconstruct(p.cfa, false);
     ClampRecovered(out.Rows(), out.Height(), out.Width());
-    const std::uint64_t hash = Hash(out);
+    const std::uint64_t hash = RecoveredHash(out, out.Height(), out.Width());
     if (g.hash == 0) {
       std::printf("  {\"%s\", 0x%016llxull},\n", g.picture, static_cast<unsigned long long>(hash));
       continue;
