@@ -25,6 +25,7 @@
 #include "metrics/mean_color_distance.h"
 #include "metrics/psnr.h"
 #include "metrics/reference.h"
+#include "metrics/simd_level.h"
 #include "platform/bitmap.h"
 #include "platform/errors.h"
 
@@ -114,8 +115,9 @@ const bool kRegistered = [] {
 }();
 
 // --verify: a random pair of a random size (mostly small, sometimes a few hundred pixels a
-// side; from 1 x 1 up, so empty regions too) and a random kind of content; every fast measure
-// must give the reference's bits, or fail the same way.
+// side; from 1 x 1 up, so empty regions too) and a random kind of content, at a vector level
+// the seed picks (capped at what the processor has); every fast measure must give the
+// reference's bits, or fail the same way.
 template <class T, class F, class G>
 bool Same(const char* name, F fast, G plain, std::int32_t h, std::int32_t w) {
   bool fast_failed = false, plain_failed = false;
@@ -196,7 +198,13 @@ bool VerifyMeasures(std::uint64_t seed) {
       second[i][j] = q;
     }
   }
-  return SameMeasures(first, second);
+  constexpr TSimdLevel kLevels[] = {TSimdLevel::Baseline, TSimdLevel::Avx2, TSimdLevel::Avx512};
+  SetMetricsSimdCap(kLevels[seed % 3]);
+  const int capped = static_cast<int>(MetricsSimdLevel());
+  const bool same = SameMeasures(first, second);
+  SetMetricsSimdCap(TSimdLevel::Avx512);
+  if (!same) std::fprintf(stderr, "at vector level %d (0 baseline, 1 AVX2, 2 AVX-512)\n", capped);
+  return same;
 }
 
 // One of the shared pictures (kodak and mcmaster BMPs, chosen by the seed) against its

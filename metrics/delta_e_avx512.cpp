@@ -22,11 +22,6 @@
 #include "metrics/reference.h"
 #include "metrics/single_sum.h"
 
-bool DeltaERunAvx512Available() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("fma");
-}
-
 namespace {
 
 constexpr int kPadded = kDeltaERun + 16;

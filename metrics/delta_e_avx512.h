@@ -7,11 +7,8 @@
 
 constexpr std::int32_t kDeltaERun = 256;
 
-// Whether the processor has AVX-512 (and FMA) for AddDeltaEOfRunAvx512.
-bool DeltaERunAvx512Available();
-
 // Adds the Delta E of each differing pixel pair of the run (n <= kDeltaERun) to sum, in order,
 // exactly as MeanDeltaE's plain form does. Returns false, sum unchanged, when a channel lies
-// outside 0..255 (the caller then takes the general way).
+// outside 0..255 (the caller then takes the general way). Only at TSimdLevel::Avx512.
 bool AddDeltaEOfRunAvx512(const TRGBPixel* first, const TRGBPixel* second, std::int32_t n,
                           float& sum);

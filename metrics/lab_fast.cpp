@@ -1,5 +1,5 @@
-// Fast CIELab conversion: the block kernel for the baseline and for AVX2, chosen once at run
-// time, and the plain conversion for the pixels the kernel leaves undecided.
+// Fast CIELab conversion: the block kernel of the baseline, AVX2 or AVX-512, as
+// MetricsSimdLevel() says, and the plain conversion for the pixels the kernel leaves undecided.
 #include "metrics/lab_fast.h"
 
 #include <cmath>
@@ -55,22 +55,16 @@ std::uint64_t ConvertBlockBaseline(const TRGBPixel* source, TLabPixel* target, i
 
 using TBlockKernel = std::uint64_t (*)(const TRGBPixel*, TLabPixel*, int);
 
-TBlockKernel Kernel(TLabKernel kernel) {
-  switch (kernel) {
-    case TLabKernel::Avx512:
+TBlockKernel Kernel(TSimdLevel level) {
+  switch (level) {
+    case TSimdLevel::Avx512:
       return ConvertBlockAvx512;
-    case TLabKernel::Avx2:
+    case TSimdLevel::Avx2:
       return ConvertBlockAvx2;
-    case TLabKernel::Baseline:
+    case TSimdLevel::Baseline:
       break;
   }
   return ConvertBlockBaseline;
-}
-
-TLabKernel Widest() {
-  if (LabKernelSupported(TLabKernel::Avx512)) return TLabKernel::Avx512;
-  if (LabKernelSupported(TLabKernel::Avx2)) return TLabKernel::Avx2;
-  return TLabKernel::Baseline;
 }
 
 // Returns whether any pixel was left to the plain conversion.
@@ -93,25 +87,11 @@ bool Run(TBlockKernel kernel, const TRGBPixel* source, TLabPixel* target, std::i
 
 }  // namespace lab_fast
 
-bool LabKernelSupported(TLabKernel kernel) {
-  __builtin_cpu_init();
-  switch (kernel) {
-    case TLabKernel::Avx512:
-      return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("fma");
-    case TLabKernel::Avx2:
-      return __builtin_cpu_supports("avx2");
-    case TLabKernel::Baseline:
-      break;
-  }
-  return true;
-}
-
 bool ConvertLabRun(const TRGBPixel* source, TLabPixel* target, std::int32_t count,
-                   TLabKernel kernel) {
-  return lab_fast::Run(lab_fast::Kernel(kernel), source, target, count);
+                   TSimdLevel level) {
+  return lab_fast::Run(lab_fast::Kernel(level), source, target, count);
 }
 
 bool ConvertLabRun(const TRGBPixel* source, TLabPixel* target, std::int32_t count) {
-  static const lab_fast::TBlockKernel kernel = lab_fast::Kernel(lab_fast::Widest());
-  return lab_fast::Run(kernel, source, target, count);
+  return lab_fast::Run(lab_fast::Kernel(MetricsSimdLevel()), source, target, count);
 }

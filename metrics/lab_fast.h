@@ -5,15 +5,14 @@
 
 #include "imaging/working_images.h"
 #include "metrics/cielab.h"
+#include "metrics/simd_level.h"
 
-// Converts count pixels of source into target, with the widest kernel the processor has.
+// Converts count pixels of source into target, with the kernel of MetricsSimdLevel().
 // Returns whether any pixel was handed to the plain conversion (one whose rounding the kernel
 // could not settle, or with a channel outside 0..255); when none was, every pixel came from
 // values in 0..255.
 bool ConvertLabRun(const TRGBPixel* source, TLabPixel* target, std::int32_t count);
 
-// The kernels, each giving the same bits; the tests run every one the processor has.
-enum class TLabKernel { Baseline, Avx2, Avx512 };
-bool LabKernelSupported(TLabKernel kernel);
+// The same with the kernel of the given (supported) level; each gives the same bits.
 bool ConvertLabRun(const TRGBPixel* source, TLabPixel* target, std::int32_t count,
-                   TLabKernel kernel);
+                   TSimdLevel level);

@@ -5,6 +5,8 @@
 
 #include <immintrin.h>
 
+#include "metrics/simd_level.h"
+
 namespace {
 
 std::int64_t Tail(const std::int32_t* a, const std::int32_t* b, std::int64_t count) {
@@ -54,19 +56,8 @@ std::int64_t SumSquaredDifferencesSse41(const std::int32_t* a, const std::int32_
   return _mm_cvtsi128_si64(half) + _mm_extract_epi64(half, 1) + Tail(a + k, b + k, count - k);
 }
 
-namespace {
-
-using TSum = std::int64_t (*)(const std::int32_t*, const std::int32_t*, std::int64_t);
-
-TSum Choose() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") ? SumSquaredDifferencesAvx2 : SumSquaredDifferencesSse41;
-}
-
-}  // namespace
-
 std::int64_t SumSquaredDifferences(const std::int32_t* a, const std::int32_t* b,
                                    std::int64_t count) {
-  static const TSum sum = Choose();
-  return sum(a, b, count);
+  return MetricsSimdLevel() >= TSimdLevel::Avx2 ? SumSquaredDifferencesAvx2(a, b, count)
+                                                : SumSquaredDifferencesSse41(a, b, count);
 }

@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+#include "metrics/simd_level.h"
+
 // GCC 12's intrinsic headers leave the "undefined" source of an extract uninitialised on
 // purpose, and note the ABI of 512-bit values in functions of another target.
 #ifndef __clang__
@@ -77,21 +79,12 @@ namespace {
   return m;
 }
 
-using TKernel = std::int32_t (*)(const TRGBPixel*, const TRGBPixel*, std::int32_t, std::int64_t*,
-                                 double*);
-
-TKernel Choose() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx512f") ? Avx512 : nullptr;
-}
-
 }  // namespace
 
 std::int32_t NonZeroSquaredDistances(const TRGBPixel* first, const TRGBPixel* second,
                                      std::int32_t n, std::int64_t* q, double* roots) {
-  static const TKernel kernel = Choose();
-  if (kernel != nullptr) {
-    const std::int32_t m = kernel(first, second, n, q, roots);
+  if (MetricsSimdLevel() == TSimdLevel::Avx512) {
+    const std::int32_t m = Avx512(first, second, n, q, roots);
     if (m >= 0) return m;
   }
   return NonZeroSquaredDistancesPlain(first, second, n, q, roots);

@@ -1,6 +1,7 @@
 // The measures the commands call against their plain per-pixel form: the same bits on every
 // RGB triple, on random pictures of random sizes from 1 x 1 up, on adversarial pictures and on
-// the shared pictures, and no floating-point flag left behind on valid input.
+// the shared pictures, and no floating-point flag left behind on valid input; the pictures at
+// every vector level the processor has (baseline, AVX2, AVX-512), so that each path is run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "metrics/mean_color_distance.h"
 #include "metrics/psnr.h"
 #include "metrics/reference.h"
+#include "metrics/simd_level.h"
 #include "metrics/squared_differences.h"
 #include "metrics_test_support.h"
 #include "platform/bitmap.h"
@@ -25,6 +27,32 @@
 namespace {
 
 using metrics_test::TImage;
+
+constexpr TSimdLevel kLevels[] = {TSimdLevel::Baseline, TSimdLevel::Avx2, TSimdLevel::Avx512};
+
+const char* LevelName(TSimdLevel level) {
+  switch (level) {
+    case TSimdLevel::Avx512:
+      return "Avx512";
+    case TSimdLevel::Avx2:
+      return "Avx2";
+    case TSimdLevel::Baseline:
+      break;
+  }
+  return "Baseline";
+}
+
+// The picture tests, once at each level: the measures' dispatch capped there (skipped where
+// the processor lacks the level), the cap lifted afterwards.
+class FastAtLevelTest : public testing::TestWithParam<TSimdLevel> {
+ protected:
+  void SetUp() override {
+    if (!SimdLevelSupported(GetParam())) GTEST_SKIP() << "the processor lacks the level";
+    SetMetricsSimdCap(GetParam());
+    ASSERT_EQ(MetricsSimdLevel(), GetParam());
+  }
+  void TearDown() override { SetMetricsSimdCap(TSimdLevel::Avx512); }
+};
 
 constexpr int kFaults = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
 
@@ -122,16 +150,15 @@ TEST(FastMatchesReferenceTest, LabOfEveryRGBTriple) {
     plain[k] = metrics_reference::PixelToLab(pixels[k].R, pixels[k].G, pixels[k].B);
   }
   std::vector<TLabPixel> lab(count);
-  for (TLabKernel kernel : {TLabKernel::Baseline, TLabKernel::Avx2, TLabKernel::Avx512}) {
-    if (!LabKernelSupported(kernel)) continue;
+  for (TSimdLevel level : kLevels) {
+    if (!SimdLevelSupported(level)) continue;
     std::feclearexcept(kFaults);
-    ConvertLabRun(pixels.data(), lab.data(), kTriples, kernel);
+    ConvertLabRun(pixels.data(), lab.data(), kTriples, level);
     EXPECT_EQ(std::fetestexcept(kFaults), 0);
-    ConvertLabRun(pixels.data() + kTriples, lab.data() + kTriples, count - kTriples, kernel);
+    ConvertLabRun(pixels.data() + kTriples, lab.data() + kTriples, count - kTriples, level);
     for (std::int32_t k = 0; k < count; ++k) {
-      ASSERT_TRUE(SameBits(lab[k], plain[k]))
-          << "kernel " << static_cast<int>(kernel) << " (" << pixels[k].R << ", " << pixels[k].G
-          << ", " << pixels[k].B << ")";
+      ASSERT_TRUE(SameBits(lab[k], plain[k])) << LevelName(level) << " (" << pixels[k].R << ", "
+                                              << pixels[k].G << ", " << pixels[k].B << ")";
     }
   }
 }
@@ -149,7 +176,7 @@ TEST(FastMatchesReferenceTest, SquaredDifferenceKernels) {
       plain += (static_cast<std::int64_t>(a[k]) - b[k]) * (static_cast<std::int64_t>(a[k]) - b[k]);
     }
     EXPECT_EQ(SumSquaredDifferencesSse41(a.data(), b.data(), count), plain) << count;
-    if (__builtin_cpu_supports("avx2")) {
+    if (SimdLevelSupported(TSimdLevel::Avx2)) {
       EXPECT_EQ(SumSquaredDifferencesAvx2(a.data(), b.data(), count), plain) << count;
     }
   }
@@ -192,7 +219,7 @@ void MakePair(std::mt19937_64& random, TKind kind, TImage& first, TImage& second
   }
 }
 
-TEST(FastMatchesReferenceTest, RandomPicturesOfRandomSizes) {
+TEST_P(FastAtLevelTest, RandomPicturesOfRandomSizes) {
   std::mt19937_64 random(8);
   for (int n = 0; n < 400; ++n) {
     const std::int32_t height = 1 + static_cast<std::int32_t>(random() % (n < 200 ? 12 : 70));
@@ -208,7 +235,7 @@ TEST(FastMatchesReferenceTest, RandomPicturesOfRandomSizes) {
 }
 
 // The shared pictures against a copy changed by a few levels in R and B.
-TEST(FastMatchesReferenceTest, SharedPictures) {
+TEST_P(FastAtLevelTest, SharedPictures) {
   REQUIRE_SHARED_IMAGE(folder, "kodak");
   std::mt19937_64 random(3);
   std::uniform_int_distribution<std::int32_t> small(-4, 4);
@@ -232,5 +259,10 @@ TEST(FastMatchesReferenceTest, SharedPictures) {
     if (HasFatalFailure()) return;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Levels, FastAtLevelTest, testing::ValuesIn(kLevels),
+                         [](const testing::TestParamInfo<TSimdLevel>& info) {
+                           return std::string(LevelName(info.param));
+                         });
 
 }  // namespace
