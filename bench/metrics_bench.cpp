@@ -173,7 +173,7 @@ bool VerifyMeasures(std::uint64_t seed) {
   const bool large = random() % 8 == 0;
   const std::int32_t h = 1 + static_cast<std::int32_t>(random() % (large ? 400 : 40));
   const std::int32_t w = 1 + static_cast<std::int32_t>(random() % (large ? 400 : 40));
-  const int kind = static_cast<int>(random() % 4);
+  const int kind = static_cast<int>(random() % 5);
   TRowTable<TRGBPixel> first(h, w), second(h, w);
   std::uniform_int_distribution<std::int32_t> level(0, 255), small(-3, 3);
   for (std::int32_t i = 0; i < h; ++i) {
@@ -191,6 +191,11 @@ bool VerifyMeasures(std::uint64_t seed) {
           p = {255 * (level(random) & 1), 255 * (level(random) & 1), 255 * (level(random) & 1)};
           q = {255 * (level(random) & 1), 255 * (level(random) & 1), 255 * (level(random) & 1)};
           break;
+        case 3: {  // one channel off, as after Demosaic (R on even columns, B on odd)
+          std::int32_t& off = j % 2 == 0 ? q.R : q.B;
+          off = std::clamp(off + small(random), 0, 255);
+          break;
+        }
         default:  // identical
           break;
       }

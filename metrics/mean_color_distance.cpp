@@ -1,9 +1,14 @@
-// MeanSE as the command runs it. The running single-precision sum makes the additions one
-// chain, so the speed is in keeping that chain short: the squared distances of a run of a
-// region row are formed first, and the pixels whose distance is 0 are left out of the chain,
-// as adding 0 leaves the sum as it is; the chain itself is the fast single-precision sum of
-// single_sum.cpp. Every value is the plain form's (mean_color_distance_reference.cpp): sqrtl
-// of the exact integer, the sum rounded to single after every addition, in region order.
+// MeanSE as the command runs it, a run of a region row at a time. Every value is the plain
+// form's (mean_color_distance_reference.cpp): sqrtl of the exact integer, the sum rounded to
+// single after every addition, in region order.
+//
+// After Demosaic a pixel differs from the original in one channel at most, so each distance
+// is a whole number |d| (sqrtl of d^2 is exact). While the sum is a whole number and stays at
+// or below 2^24, every sum of the chain is a whole number of at most 2^24, which single holds
+// exactly: no addition rounds, in extended or in single, and the run adds its total at once
+// (whole_distances.cpp). Otherwise the chain is kept short: the squared distances of the run
+// are formed first, the pixels whose distance is 0 are left out (adding 0 leaves the sum as it
+// is), and the rest go through the fast single-precision sum of single_sum.cpp.
 #include "metrics/mean_color_distance.h"
 
 #include <cmath>
@@ -11,12 +16,27 @@
 #include "metrics/region.h"
 #include "metrics/single_sum.h"
 #include "metrics/squared_distances.h"
+#include "metrics/whole_distances.h"
 #include "platform/errors.h"
 #include "platform/fpu.h"
 
 namespace {
 
 constexpr std::int32_t kRun = kMaxSingleSumRun;
+static_assert(kRun <= kMaxWholeDistancesRun);
+
+constexpr std::int64_t kWholeLimit = std::int64_t{1} << 24;  // single holds 0..2^24 exactly
+
+// Adds the run at once when its distances are whole and every sum of the chain is a whole
+// number of at most 2^24; returns whether it did.
+bool AddWholeRun(const TRGBPixel* first, const TRGBPixel* second, std::int32_t n, float& sum) {
+  const auto start = static_cast<std::int64_t>(sum);  // 0 <= sum, exact when sum <= 2^24
+  if (static_cast<float>(start) != sum || start > kWholeLimit) return false;
+  std::int64_t total = 0;
+  if (!SumOfWholeDistances(first, second, n, total) || start + total > kWholeLimit) return false;
+  sum = static_cast<float>(start + total);
+  return true;
+}
 
 }  // namespace
 
@@ -31,6 +51,7 @@ float MeanColorDistance(TRGBPixel** first, TRGBPixel** second, std::int32_t heig
   for (std::int32_t i = region.first_row; i < region.end_row; ++i) {
     for (std::int32_t j = region.first_column; j < region.end_column; j += kRun) {
       const std::int32_t n = region.end_column - j < kRun ? region.end_column - j : kRun;
+      if (AddWholeRun(first[i] + j, second[i] + j, n, sum)) continue;
       const std::int32_t m = NonZeroSquaredDistances(first[i] + j, second[i] + j, n, q, roots);
       if (!AddRoundedToSingleFast(sum, roots, m)) {
         for (std::int32_t k = 0; k < m; ++k) {

@@ -182,9 +182,11 @@ TEST(FastMatchesReferenceTest, SquaredDifferenceKernels) {
   }
 }
 
-// Pictures of the kinds that stress the paths: any values, a slightly changed copy (the usual
-// case after a reconstruction), only 0 and 255, identical, and values outside 0..255.
-enum class TKind { Random, Perturbed, Extremes, Identical, OutOfRange };
+// Pictures of the kinds that stress the paths: any values, a slightly changed copy, one
+// channel changed per pixel (as after Demosaic: R on even columns, B on odd), only 0 and 255,
+// identical, and values outside 0..255.
+enum class TKind { Random, Perturbed, OneChannel, Extremes, Identical, OutOfRange };
+constexpr int kKinds = 6;
 
 void MakePair(std::mt19937_64& random, TKind kind, TImage& first, TImage& second) {
   std::uniform_int_distribution<std::int32_t> level(0, 255), small(-3, 3), wide(-100000, 100000);
@@ -201,6 +203,12 @@ void MakePair(std::mt19937_64& random, TKind kind, TImage& first, TImage& second
           p = {level(random), level(random), level(random)};
           auto near = [&](std::int32_t v) { return std::clamp(v + small(random), 0, 255); };
           q = {near(p.R), p.G, near(p.B)};
+          break;
+        }
+        case TKind::OneChannel: {
+          p = q = {level(random), level(random), level(random)};
+          std::int32_t& changed = j % 2 == 0 ? q.R : q.B;
+          changed = std::clamp(changed + small(random), 0, 255);
           break;
         }
         case TKind::Extremes:
@@ -224,13 +232,44 @@ TEST_P(FastAtLevelTest, RandomPicturesOfRandomSizes) {
   for (int n = 0; n < 400; ++n) {
     const std::int32_t height = 1 + static_cast<std::int32_t>(random() % (n < 200 ? 12 : 70));
     const std::int32_t width = 1 + static_cast<std::int32_t>(random() % (n < 200 ? 12 : 300));
-    const TKind kind = static_cast<TKind>(n % 5);
+    const TKind kind = static_cast<TKind>(n % kKinds);
     TImage first(height, width), second(height, width);
     MakePair(random, kind, first, second);
-    ExpectSameMeasures(
-        first, second,
-        std::to_string(height) + "x" + std::to_string(width) + " kind " + std::to_string(n % 5));
+    ExpectSameMeasures(first, second,
+                       std::to_string(height) + "x" + std::to_string(width) + " kind " +
+                           std::to_string(n % kKinds));
     if (HasFatalFailure()) return;
+  }
+}
+
+// MeanSE where the distances are whole numbers (one channel off per pixel) and the sum
+// reaches 2^24, beyond which single no longer holds every whole number: 255 off in R, the sum
+// passing 2^24 inside a run; the same with a first pixel off in two channels (360.62...), so
+// that the sum is no whole number until it passes 2^23, and with 1 off, so that it stays none
+// (a fraction lost would show in the mean); 128 off up to 2^24 exactly at the end of a run,
+// then 127 off in G (each addition a tie between two floats).
+TEST_P(FastAtLevelTest, WholeDistanceSumsAroundTwoTo24) {
+  struct TCase {
+    std::int32_t height, width;
+    bool two_channels_first;
+    std::int32_t off;          // in R
+    std::int32_t rows_of_off;  // region rows off in R, the rest off by off - 1 in G
+  };
+  for (const TCase& c : {TCase{146, 518, false, 255, 140}, TCase{146, 518, true, 255, 140},
+                         TCase{20, 518, true, 1, 14}, TCase{526, 262, false, 128, 512}}) {
+    TImage first(c.height, c.width), second(c.height, c.width);
+    for (std::int32_t i = 0; i < c.height; ++i) {
+      for (std::int32_t j = 0; j < c.width; ++j) {
+        first[i][j] = {0, 0, 0};
+        second[i][j] = i - 3 < c.rows_of_off ? TRGBPixel{c.off, 0, 0} : TRGBPixel{0, c.off - 1, 0};
+      }
+    }
+    if (c.two_channels_first) second[3][3] = {255, 255, 0};
+    const float fast = MeanColorDistance(first.Rows(), second.Rows(), c.height, c.width);
+    const float plain =
+        metrics_reference::MeanColorDistance(first.Rows(), second.Rows(), c.height, c.width);
+    EXPECT_TRUE(SameBits(fast, plain))
+        << c.height << "x" << c.width << " " << c.off << " " << fast << " " << plain;
   }
 }
 
