@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/views.h"
 #include "app_harness.h"
 #include "cfa/demosaic.h"
 #include "test_support.h"
@@ -69,6 +70,9 @@ TEST_F(DemosaicCommandTest, TheCommandGivesThePlainReferencesImageAndView) {
     ASSERT_TRUE(Choose({"Color recovery", "Demosaic"}));
     EXPECT_TRUE(backend_.Boxes().empty());
     EXPECT_EQ(Recovered(), expected.recovered);
+    EXPECT_EQ(Rows(*frmMain->imgShow->Picture()->Bitmap()), expected.view);
+    // The view is what ShowRecovered paints of the reconstruction: repainting changes nothing.
+    ShowRecovered(*frmMain, RecoveredImage, ImageHeight, ImageWidth);
     EXPECT_EQ(Rows(*frmMain->imgShow->Picture()->Bitmap()), expected.view);
     EXPECT_TRUE(frmMain->imgShow->Visible());
     EXPECT_FALSE(frmMain->imgOriginal->Visible());
