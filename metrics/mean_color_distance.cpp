@@ -8,7 +8,9 @@
 // exactly: no addition rounds, in extended or in single, and the run adds its total at once
 // (whole_distances.cpp). Otherwise the chain is kept short: the squared distances of the run
 // are formed first, the pixels whose distance is 0 are left out (adding 0 leaves the sum as it
-// is), and the rest go through the fast single-precision sum of single_sum.cpp.
+// is), and the rest go through the fast single-precision sum of single_sum.cpp; for whole
+// distances added to a whole sum beyond 2^24 that sum is exact as it stands (extended holds
+// every whole sum, so the one rounding to single is the plain form's, ties included).
 #include "metrics/mean_color_distance.h"
 
 #include <cmath>
@@ -27,15 +29,9 @@ static_assert(kRun <= kMaxWholeDistancesRun);
 
 constexpr std::int64_t kWholeLimit = std::int64_t{1} << 24;  // single holds 0..2^24 exactly
 
-// Adds the run at once when its distances are whole and every sum of the chain is a whole
-// number of at most 2^24; returns whether it did.
-bool AddWholeRun(const TRGBPixel* first, const TRGBPixel* second, std::int32_t n, float& sum) {
-  const auto start = static_cast<std::int64_t>(sum);  // 0 <= sum, exact when sum <= 2^24
-  if (static_cast<float>(start) != sum || start > kWholeLimit) return false;
-  std::int64_t total = 0;
-  if (!SumOfWholeDistances(first, second, n, total) || start + total > kWholeLimit) return false;
-  sum = static_cast<float>(start + total);
-  return true;
+// Whether sum is a whole number (then every sum of a chain of whole terms is one too).
+bool Whole(float sum) {
+  return sum >= kWholeLimit || static_cast<float>(static_cast<std::int64_t>(sum)) == sum;
 }
 
 }  // namespace
@@ -51,9 +47,17 @@ float MeanColorDistance(TRGBPixel** first, TRGBPixel** second, std::int32_t heig
   for (std::int32_t i = region.first_row; i < region.end_row; ++i) {
     for (std::int32_t j = region.first_column; j < region.end_column; j += kRun) {
       const std::int32_t n = region.end_column - j < kRun ? region.end_column - j : kRun;
-      if (AddWholeRun(first[i] + j, second[i] + j, n, sum)) continue;
+      std::int64_t total = 0;
+      const bool whole = Whole(sum) && SumOfWholeDistances(first[i] + j, second[i] + j, n, total);
+      const std::int64_t end = static_cast<std::int64_t>(sum) + total;  // exact when whole
+      if (whole && end <= kWholeLimit) {  // every sum of the chain a whole number <= 2^24
+        sum = static_cast<float>(end);
+        continue;
+      }
       const std::int32_t m = NonZeroSquaredDistances(first[i] + j, second[i] + j, n, q, roots);
-      if (!AddRoundedToSingleFast(sum, roots, m)) {
+      if (whole) {  // the roots of the perfect squares q are exact
+        sum = AddWholeToSingle(sum, roots, m);
+      } else if (!AddRoundedToSingleFast(sum, roots, m)) {
         for (std::int32_t k = 0; k < m; ++k) {
           sum = static_cast<float>(static_cast<long double>(sum) +
                                    sqrtl(static_cast<long double>(q[k])));

@@ -85,6 +85,19 @@ bool AddRoundedToSingleFast(float& sum, const double* terms, std::int32_t n) {
 #endif
 }
 
+float AddWholeToSingle(float sum, const double* terms, std::int32_t n) {
+  assert(n <= kMaxSingleSumRun);
+#if defined(__x86_64__) && defined(__GNUC__)
+  float after[kMaxSingleSumRun];
+  return ChainDouble(sum, terms, n, after);
+#else
+  for (std::int32_t k = 0; k < n; ++k) {
+    sum = static_cast<float>(static_cast<long double>(sum) + terms[k]);
+  }
+  return sum;
+#endif
+}
+
 float AddRoundedToSingle(float sum, const double* terms, std::int32_t n) {
   if (AddRoundedToSingleFast(sum, terms, n)) return sum;
   for (std::int32_t k = 0; k < n; ++k) {

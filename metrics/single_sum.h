@@ -14,5 +14,11 @@ constexpr std::int32_t kMaxSingleSumRun = 512;
 // every term non-negative.
 bool AddRoundedToSingleFast(float& sum, const double* terms, std::int32_t n);
 
+// The same for whole-number terms added to a whole-number sum: each exact sum is then a whole
+// number below 2^64, held exactly in extended, so that rounding it once straight to single
+// gives the plain form's value, ties included; no check is needed, and every sum of the chain
+// is a whole number again. sum and every term whole and non-negative; n <= kMaxSingleSumRun.
+float AddWholeToSingle(float sum, const double* terms, std::int32_t n);
+
 // sum, then for each term: sum = (float)((long double)sum + terms[k]), with exact terms.
 float AddRoundedToSingle(float sum, const double* terms, std::int32_t n);

@@ -1,6 +1,6 @@
-// The fast single-precision running sum against the plain one: random terms, and sums whose
+// The fast single-precision running sum against the plain one: random terms, sums whose
 // rounding to extended lands on a midpoint between floats (where one rounding straight to
-// single would differ).
+// single would differ), and whole terms on whole sums (where it cannot).
 #include "metrics/single_sum.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +61,26 @@ TEST(SingleSumTest, ExtendedRoundingOntoAMidpoint) {
     EXPECT_EQ(fast, 1.0f);
     EXPECT_EQ(Plain(1.0f, wide), 1.0f);
   }
+}
+
+// Whole terms on whole sums, small and beyond 2^24, where many additions are ties between two
+// floats (2^24 + 1 rounds to 2^24, 2^24 + 3 to 2^24 + 4): the chain without the check is the
+// plain one.
+TEST(SingleSumTest, WholeTermsOnWholeSums) {
+  std::mt19937_64 random(9);
+  for (const float start : {0.0f, 1.0f, 0x1p24f - 300, 0x1p24f, 0x1p25f + 4, 0x1p31f, 1e12f}) {
+    for (std::int32_t n : {0, 1, 2, 3, 100, 511, 512}) {
+      std::vector<double> terms(n);
+      for (double& t : terms)
+        t = static_cast<double>(random() % 2 == 0 ? random() % 8 : random() % 766);
+      EXPECT_EQ(AddWholeToSingle(start, terms.data(), n), Plain(start, terms)) << start << " " << n;
+    }
+  }
+  const double ties[4] = {1, 3, 1, 3};
+  EXPECT_EQ(AddWholeToSingle(0x1p24f, ties, 1), 0x1p24f);
+  EXPECT_EQ(AddWholeToSingle(0x1p24f, ties + 1, 1), 0x1p24f + 4);
+  EXPECT_EQ(AddWholeToSingle(0x1p24f, ties, 4),
+            Plain(0x1p24f, std::vector<double>(ties, ties + 4)));
 }
 
 // The x87 control word is the caller's again afterwards: extended arithmetic still rounds to
