@@ -13,10 +13,12 @@
 // same side of every midpoint and more than 2 units from it: the single roundings of the two
 // agree, and the extended rounding of the exact sum is no midpoint. The fast sum then stands;
 // otherwise (about one run in ten million) the caller adds the run again in the plain way.
+// A whole term on a sum that extended holds exactly needs no check (ExactWholeSum).
 #include "metrics/single_sum.h"
 
 #include <bit>
 #include <cassert>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -57,14 +59,33 @@ float ChainDouble(float sum, const double* terms, std::int32_t n, float* after) 
   return sum;
 }
 
-// Whether every sum of the chain is settled (see above).
+// Whether the sum of a float and a whole term (which the caller guarantees exact) is held
+// exactly in extended: a term below 2^20 has its lowest bit at 1 or above, a float from 2^-19
+// up to 2^62 its lowest at 2^-42 or above, so their sum spans at most 64 bits; with 0 it is
+// the term. Then the plain form's rounding to extended changes nothing and the chain's one
+// rounding to single is the plain value, midpoint or not (the ties of whole sums beyond 2^24).
+inline bool ExactWholeSum(double before, double term) {
+  return term == std::trunc(term) && term < 0x1p20 &&
+         (before == 0 || (before >= 0x1p-19 && before < 0x1p62));
+}
+
+// Whether every sum of the chain is settled (see above). The sums near a midpoint are looked at
+// again only when there are any: those of whole terms on a sum held exactly pass.
 bool Settled(float start, const float* after, const double* approximations, std::int32_t n) {
   std::uint64_t near = 0;
   for (std::int32_t k = 0; k < n; ++k) {
     const double before = k == 0 ? start : after[k - 1];
     near |= NearFloatMidpoint(before + approximations[k]);
   }
-  return near == 0;
+  if (near == 0) return true;
+  for (std::int32_t k = 0; k < n; ++k) {
+    const double before = k == 0 ? start : after[k - 1];
+    if (NearFloatMidpoint(before + approximations[k]) &&
+        !ExactWholeSum(before, approximations[k])) {
+      return false;
+    }
+  }
+  return true;
 }
 
 #endif

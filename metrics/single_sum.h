@@ -11,7 +11,8 @@ constexpr std::int32_t kMaxSingleSumRun = 512;
 // double square root of an integer whose extended square root is exact[k]). Returns false,
 // with sum unchanged, when that cannot be settled from the terms (about one run in ten
 // million); the caller then adds the exact terms the plain way. n <= kMaxSingleSumRun; sum and
-// every term non-negative.
+// every term non-negative; a term that is a whole number must be exact (as the double square
+// root of an integer is: it is whole only for a perfect square).
 bool AddRoundedToSingleFast(float& sum, const double* terms, std::int32_t n);
 
 // The same for whole-number terms added to a whole-number sum: each exact sum is then a whole

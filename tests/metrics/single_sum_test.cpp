@@ -83,6 +83,25 @@ TEST(SingleSumTest, WholeTermsOnWholeSums) {
             Plain(0x1p24f, std::vector<double>(ties, ties + 4)));
 }
 
+// The checked sum settles ties of whole terms too (a whole sum that extended holds exactly),
+// also between terms that are no whole numbers, and still refuses a non-whole term near a
+// midpoint.
+TEST(SingleSumTest, CheckedSumSettlesTiesOfWholeTerms) {
+  const std::vector<double> terms = {1, 3, std::sqrt(2.0), 5, 1, 7, std::sqrt(5.0), 3};
+  for (const float start : {0x1p24f, 0x1p25f, 3e7f}) {
+    std::vector<long double> wide(terms.begin(), terms.end());
+    wide[2] = sqrtl(2.0L);
+    wide[6] = sqrtl(5.0L);
+    float fast = start;
+    ASSERT_TRUE(AddRoundedToSingleFast(fast, terms.data(), static_cast<std::int32_t>(terms.size())))
+        << start;
+    EXPECT_EQ(fast, Plain(start, wide)) << start;
+  }
+  const double near_midpoint[2] = {1, 0x1p-24 + 0x1p-70};
+  float fast = 0.0f;
+  EXPECT_FALSE(AddRoundedToSingleFast(fast, near_midpoint, 2));
+}
+
 // The x87 control word is the caller's again afterwards: extended arithmetic still rounds to
 // 64 bits.
 TEST(SingleSumTest, LeavesExtendedPrecisionOn) {
