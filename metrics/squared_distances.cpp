@@ -10,6 +10,7 @@
 #include <cmath>
 #include <vector>
 
+#include "metrics/lane_mask.h"
 #include "metrics/simd_level.h"
 
 // GCC 12's intrinsic headers leave the "undefined" source of an extract uninitialised on
@@ -66,9 +67,7 @@ const double* RootTable() {
     __m512i squares[3];  // of the 48 channels of the sixteen pixels, in memory order
     for (int part = 0; part < 3; ++part) {
       const int lanes = 3 * pixels - 16 * part;
-      const __mmask16 valid = static_cast<__mmask16>(lanes >= 16  ? 0xFFFF
-                                                     : lanes <= 0 ? 0
-                                                                  : (1u << lanes) - 1);
+      const __mmask16 valid = FirstLanes(lanes);
       const __m512i x = _mm512_maskz_loadu_epi32(valid, a + 16 * part);
       const __m512i y = _mm512_maskz_loadu_epi32(valid, b + 16 * part);
       outside |= _mm512_cmpgt_epu32_mask(_mm512_or_si512(x, y), limit);
