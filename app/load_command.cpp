@@ -7,6 +7,7 @@
 #include "imaging/working_images.h"
 #include "platform/bitmap.h"
 #include "platform/memory.h"
+#include "command/memory_budget.h"
 
 namespace {
 

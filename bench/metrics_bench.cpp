@@ -25,7 +25,7 @@
 #include "metrics/mean_color_distance.h"
 #include "metrics/psnr.h"
 #include "metrics/reference.h"
-#include "metrics/simd_level.h"
+#include "simd/simd_level.h"
 #include "platform/bitmap.h"
 #include "platform/errors.h"
 
@@ -204,10 +204,10 @@ bool VerifyMeasures(std::uint64_t seed) {
     }
   }
   constexpr TSimdLevel kLevels[] = {TSimdLevel::Baseline, TSimdLevel::Avx2, TSimdLevel::Avx512};
-  SetMetricsSimdCap(kLevels[seed % 3]);
-  const int capped = static_cast<int>(MetricsSimdLevel());
+  SetSimdCap(kLevels[seed % 3]);
+  const int capped = static_cast<int>(SimdLevel());
   const bool same = SameMeasures(first, second);
-  SetMetricsSimdCap(TSimdLevel::Avx512);
+  SetSimdCap(TSimdLevel::Avx512);
   if (!same) std::fprintf(stderr, "at vector level %d (0 baseline, 1 AVX2, 2 AVX-512)\n", capped);
   return same;
 }

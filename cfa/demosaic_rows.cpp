@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "cfa/interpolate.h"
+#include "simd/simd_level.h"
 
 // Why double precision gives the reference's result here (the fast path runs only on mosaics
 // whose samples all lie in 0..255, so |D| <= 255, every gradient <= 4080 and every denominator
@@ -121,15 +122,6 @@ void PaintRow(const TRGBPixel* row, std::uint8_t* line, std::int32_t width) {
   }
 }
 
-namespace {
-
-bool HasAvx2() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
-}
-
-}  // namespace
-
 const TRowKernels kBaselineRowKernels = {.split = SplitRow,
                                          .merge = MergeRow,
                                          .gradient5 = Gradient5,
@@ -139,8 +131,7 @@ const TRowKernels kBaselineRowKernels = {.split = SplitRow,
                                          .paint = PaintRow};
 
 const TRowKernels& SelectRowKernels() {
-  static const bool avx2 = HasAvx2();
-  return avx2 ? kAvx2RowKernels : kBaselineRowKernels;
+  return SimdLevel() >= TSimdLevel::Avx2 ? kAvx2RowKernels : kBaselineRowKernels;
 }
 
 const float* WeightTable() {

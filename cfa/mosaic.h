@@ -8,6 +8,9 @@
 
 class TBitmap;
 
+// cfa[c] = {G, c odd ? R : B} of original[c], for every pixel of a row.
+void SampleMosaicRow(const TRGBPixel* original, TCFASample* cfa, std::int32_t width);
+
 // cfa[r][c] = {G, c odd ? R : B} of original[r][c], for every pixel.
 void SampleMosaic(TRGBPixel** original, TCFASample** cfa, std::int32_t height, std::int32_t width);
 

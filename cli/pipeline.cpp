@@ -15,6 +15,7 @@
 #include "platform/errors.h"
 #include "platform/fpu.h"
 #include "platform/memory.h"
+#include "command/memory_budget.h"
 #include "platform/messages.h"
 
 namespace {

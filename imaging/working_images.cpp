@@ -9,16 +9,6 @@ TCFASample** CFAImage = nullptr;
 TRGBPixel** RecoveredImage = nullptr;
 bool BuffersAllocated = false;
 
-static_assert(2 * sizeof(TRGBPixel) + sizeof(TCFASample) == kWorkingImageBytesPerPixel,
-              "the decoders' memory check counts the working images' bytes per pixel");
-
-std::uint64_t WorkingImagesBytes(std::int32_t height, std::int32_t width) {
-  const std::uint64_t per_pixel = kWorkingImageBytesPerPixel;
-  const std::uint64_t h = height < 0 ? 0 : static_cast<std::uint64_t>(height);
-  const std::uint64_t w = width < 0 ? 0 : static_cast<std::uint64_t>(width);
-  return CheckedBytes(h, CheckedBytes(w, per_pixel) + 3 * sizeof(void*));
-}
-
 void ReleaseWorkingImages() {
   for (std::int32_t r = 0; r < ImageHeight; ++r) {
     if (OriginalImage) delete[] OriginalImage[r];
@@ -35,7 +25,6 @@ void ReleaseWorkingImages() {
 
 void AllocateWorkingImages() {
   try {
-    EnsureFitsInMemory(WorkingImagesBytes(ImageHeight, ImageWidth));
     CFAImage = AllocateRows<TCFASample>(ImageHeight, ImageWidth);
     OriginalImage = AllocateRows<TRGBPixel>(ImageHeight, ImageWidth);
     RecoveredImage = AllocateRows<TRGBPixel>(ImageHeight, ImageWidth);

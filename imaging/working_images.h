@@ -83,10 +83,6 @@ extern TCFASample** CFAImage;
 extern TRGBPixel** RecoveredImage;
 extern bool BuffersAllocated;
 
-// Bytes the three working images of a height x width picture need (row tables included);
-// EOutOfMemory when the figure overflows.
-std::uint64_t WorkingImagesBytes(std::int32_t height, std::int32_t width);
-
 // Releases the previous images row by row (OriginalImage, RecoveredImage, CFAImage for each
 // row, with the previous ImageHeight), then the three tables. BuffersAllocated stays as it is.
 void ReleaseWorkingImages();

@@ -9,7 +9,7 @@
 #include "metrics/delta_e_plain.h"
 #include "metrics/lab_fast.h"
 #include "metrics/region.h"
-#include "metrics/simd_level.h"
+#include "simd/simd_level.h"
 #include "metrics/single_sum.h"
 #include "platform/errors.h"
 #include "platform/fpu.h"
@@ -59,7 +59,7 @@ long double MeanDeltaE(TRGBPixel** first, TRGBPixel** second, std::int32_t heigh
   ClearFloatingPointFaults();
   const TMeasuredRegion region = MeasuredRegion(height, width);
   if (region.Empty()) throw EInvalidOp();  // the mean 0 / 0
-  const bool fused = MetricsSimdLevel() == TSimdLevel::Avx512;
+  const bool fused = SimdLevel() == TSimdLevel::Avx512;
   float sum = 0;
   std::int32_t count = 0;
   for (std::int32_t i = region.first_row; i < region.end_row; ++i) {

@@ -1,5 +1,5 @@
 // Fast CIELab conversion: the block kernel of the baseline, AVX2 or AVX-512, as
-// MetricsSimdLevel() says, and the plain conversion for the pixels the kernel leaves undecided.
+// SimdLevel() says, and the plain conversion for the pixels the kernel leaves undecided.
 #include "metrics/lab_fast.h"
 
 #include <cmath>
@@ -93,5 +93,5 @@ bool ConvertLabRun(const TRGBPixel* source, TLabPixel* target, std::int32_t coun
 }
 
 bool ConvertLabRun(const TRGBPixel* source, TLabPixel* target, std::int32_t count) {
-  return lab_fast::Run(lab_fast::Kernel(MetricsSimdLevel()), source, target, count);
+  return lab_fast::Run(lab_fast::Kernel(SimdLevel()), source, target, count);
 }

@@ -5,9 +5,9 @@
 
 #include "imaging/working_images.h"
 #include "metrics/cielab.h"
-#include "metrics/simd_level.h"
+#include "simd/simd_level.h"
 
-// Converts count pixels of source into target, with the kernel of MetricsSimdLevel().
+// Converts count pixels of source into target, with the kernel of SimdLevel().
 // Returns whether any pixel was handed to the plain conversion (one whose rounding the kernel
 // could not settle, or with a channel outside 0..255); when none was, every pixel came from
 // values in 0..255.

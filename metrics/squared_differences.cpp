@@ -5,7 +5,7 @@
 
 #include <immintrin.h>
 
-#include "metrics/simd_level.h"
+#include "simd/simd_level.h"
 
 namespace {
 
@@ -58,6 +58,6 @@ std::int64_t SumSquaredDifferencesSse41(const std::int32_t* a, const std::int32_
 
 std::int64_t SumSquaredDifferences(const std::int32_t* a, const std::int32_t* b,
                                    std::int64_t count) {
-  return MetricsSimdLevel() >= TSimdLevel::Avx2 ? SumSquaredDifferencesAvx2(a, b, count)
+  return SimdLevel() >= TSimdLevel::Avx2 ? SumSquaredDifferencesAvx2(a, b, count)
                                                 : SumSquaredDifferencesSse41(a, b, count);
 }

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "metrics/lane_mask.h"
-#include "metrics/simd_level.h"
+#include "simd/simd_level.h"
 
 // GCC 12's intrinsic headers leave the "undefined" source of an extract uninitialised on
 // purpose, and note the ABI of 512-bit values in functions of another target.
@@ -107,7 +107,7 @@ const double* RootTable() {
 
 std::int32_t NonZeroSquaredDistances(const TRGBPixel* first, const TRGBPixel* second,
                                      std::int32_t n, std::int64_t* q, double* roots) {
-  if (MetricsSimdLevel() == TSimdLevel::Avx512) {
+  if (SimdLevel() == TSimdLevel::Avx512) {
     const std::int32_t m = Avx512(first, second, n, q, roots);
     if (m >= 0) return m;
   }

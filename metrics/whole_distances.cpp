@@ -11,7 +11,7 @@
 #include <cassert>
 
 #include "metrics/lane_mask.h"
-#include "metrics/simd_level.h"
+#include "simd/simd_level.h"
 
 // GCC 12's intrinsic headers leave the "undefined" source of an extract uninitialised on
 // purpose, and note the ABI of 512-bit values in functions of another target.
@@ -86,6 +86,6 @@ bool SumOfWholeDistancesPlain(const TRGBPixel* first, const TRGBPixel* second, s
 bool SumOfWholeDistances(const TRGBPixel* first, const TRGBPixel* second, std::int32_t n,
                          std::int64_t& total) {
   assert(n <= kMaxWholeDistancesRun);
-  if (MetricsSimdLevel() == TSimdLevel::Avx512) return Avx512(first, second, n, total);
+  if (SimdLevel() == TSimdLevel::Avx512) return Avx512(first, second, n, total);
   return SumOfWholeDistancesPlain(first, second, n, total);
 }

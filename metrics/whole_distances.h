@@ -12,7 +12,7 @@ constexpr std::int32_t kMaxWholeDistancesRun = 1 << 20;
 // When every channel of the run lies in 0..255 and every pixel pair differs in one channel
 // at most, sets total to the sum of the distances, |dR| + |dG| + |dB| per pair, and returns
 // true; otherwise returns false (total unspecified). n <= kMaxWholeDistancesRun. At the
-// level of MetricsSimdLevel().
+// level of SimdLevel().
 bool SumOfWholeDistances(const TRGBPixel* first, const TRGBPixel* second, std::int32_t n,
                          std::int64_t& total);
 

@@ -16,11 +16,18 @@ void ClearFloatingPointFaults() {
   std::feclearexcept(kFaults);
 }
 
-void CheckFloatingPointFaults() {
+TFloatingPointFaults TakeFloatingPointFaults() {
   const int raised = std::fetestexcept(kFaults);
-  if (raised == 0) return;
-  std::feclearexcept(kFaults);
-  if (raised & FE_INVALID) throw EInvalidOp();
-  if (raised & FE_DIVBYZERO) throw EZeroDivide();
-  throw EOverflow();
+  if (raised != 0) std::feclearexcept(kFaults);
+  return raised;
+}
+
+void RaiseFloatingPointFault(TFloatingPointFaults faults) {
+  if (faults & FE_INVALID) throw EInvalidOp();
+  if (faults & FE_DIVBYZERO) throw EZeroDivide();
+  if (faults & FE_OVERFLOW) throw EOverflow();
+}
+
+void CheckFloatingPointFaults() {
+  RaiseFloatingPointFault(TakeFloatingPointFaults());
 }

@@ -7,8 +7,15 @@
 // Physical memory of the machine in bytes (a generous constant when it cannot be read).
 std::uint64_t PhysicalMemoryBytes();
 
-// Throws EOutOfMemory when `bytes` (or the product that overflowed into it) exceeds physical
-// memory.
+// The most this process can ever hold: physical memory, or less when its cgroup's limit is lower.
+std::uint64_t MemoryLimitBytes();
+
+// The memory limit of this process's cgroup (v2 or v1) and what the cgroup uses now; false when
+// there is none to read.
+bool CgroupMemory(std::uint64_t& limit, std::uint64_t& usage);
+
+// Throws EOutOfMemory when `bytes` (or the product that overflowed into it) exceeds
+// MemoryLimitBytes(): the one test of whether something can be allocated at all.
 void EnsureFitsInMemory(std::uint64_t bytes);
 
 // Bytes of working images a loaded picture needs per pixel (two full-colour images of three

@@ -17,7 +17,7 @@
 #include "metrics/mean_color_distance.h"
 #include "metrics/psnr.h"
 #include "metrics/reference.h"
-#include "metrics/simd_level.h"
+#include "simd/simd_level.h"
 #include "metrics/squared_differences.h"
 #include "metrics_test_support.h"
 #include "platform/bitmap.h"
@@ -48,10 +48,10 @@ class FastAtLevelTest : public testing::TestWithParam<TSimdLevel> {
  protected:
   void SetUp() override {
     if (!SimdLevelSupported(GetParam())) GTEST_SKIP() << "the processor lacks the level";
-    SetMetricsSimdCap(GetParam());
-    ASSERT_EQ(MetricsSimdLevel(), GetParam());
+    SetSimdCap(GetParam());
+    ASSERT_EQ(SimdLevel(), GetParam());
   }
-  void TearDown() override { SetMetricsSimdCap(TSimdLevel::Avx512); }
+  void TearDown() override { SetSimdCap(TSimdLevel::Avx512); }
 };
 
 constexpr int kFaults = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;

@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "metrics/simd_level.h"
+#include "simd/simd_level.h"
 
 namespace {
 
@@ -24,10 +24,10 @@ void ExpectSameAsPlain(const std::vector<TRGBPixel>& first, const std::vector<TR
                                                             q_plain.data(), roots_plain.data());
   for (TSimdLevel level : kLevels) {
     if (!SimdLevelSupported(level)) continue;
-    SetMetricsSimdCap(level);
+    SetSimdCap(level);
     const std::int32_t m =
         NonZeroSquaredDistances(first.data(), second.data(), n, q.data(), roots.data());
-    SetMetricsSimdCap(TSimdLevel::Avx512);
+    SetSimdCap(TSimdLevel::Avx512);
     ASSERT_EQ(m, m_plain) << what << " n " << n << " level " << static_cast<int>(level);
     for (std::int32_t k = 0; k < m; ++k) {
       ASSERT_EQ(q[k], q_plain[k]) << what << " n " << n << " at " << k;

@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "metrics/simd_level.h"
+#include "simd/simd_level.h"
 
 namespace {
 
@@ -20,10 +20,10 @@ template <class F>
 void AtEveryLevel(F check) {
   for (TSimdLevel level : kLevels) {
     if (!SimdLevelSupported(level)) continue;
-    SetMetricsSimdCap(level);
+    SetSimdCap(level);
     check(SumOfWholeDistances, static_cast<int>(level));
   }
-  SetMetricsSimdCap(TSimdLevel::Avx512);
+  SetSimdCap(TSimdLevel::Avx512);
   check(SumOfWholeDistancesPlain, -1);
 }
 

@@ -1,5 +1,5 @@
 // The processor's widest level, detected once, and the cap the tests set.
-#include "metrics/simd_level.h"
+#include "simd/simd_level.h"
 
 #include <atomic>
 
@@ -7,7 +7,8 @@ namespace {
 
 TSimdLevel Detected() {
   __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("fma") &&
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+      __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("fma") &&
       __builtin_cpu_supports("avx2")) {
     return TSimdLevel::Avx512;
   }
@@ -28,12 +29,12 @@ bool SimdLevelSupported(TSimdLevel level) {
   return static_cast<int>(level) <= static_cast<int>(DetectedLevel());
 }
 
-TSimdLevel MetricsSimdLevel() {
+TSimdLevel SimdLevel() {
   const TSimdLevel limit = cap.load(std::memory_order_relaxed);
   const TSimdLevel detected = DetectedLevel();
   return static_cast<int>(limit) < static_cast<int>(detected) ? limit : detected;
 }
 
-void SetMetricsSimdCap(TSimdLevel level) {
+void SetSimdCap(TSimdLevel level) {
   cap.store(level, std::memory_order_relaxed);
 }
