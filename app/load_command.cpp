@@ -1,26 +1,14 @@
 // Load File: decode the chosen picture, fit the window and both surfaces to it, prepare imgShow's
 // bitmap, make new working images from it, and enter the Loaded state.
-#include "app/command_guard.h"
 #include "app/command_states.h"
 #include "app/unit1.h"
-#include "imaging/picture_file.h"
+#include "command/load_picture.h"
 #include "imaging/working_images.h"
 #include "platform/bitmap.h"
-#include "platform/memory.h"
-#include "command/memory_budget.h"
 
 namespace {
 
 constexpr const char* kLoadFilter = "Image file |*.JPG; *.JPEG; *.BMP";
-
-// The new picture's working images and imgShow's bitmap must fit before the previous ones go,
-// so that a picture too large fails with nothing changed.
-void EnsureNewPictureFits(const TBitmap& picture) {
-  const auto width = static_cast<std::uint64_t>(picture.Width());
-  const auto height = static_cast<std::uint64_t>(picture.Height());
-  EnsureFitsInMemory(WorkingImagesBytes(picture.Height(), picture.Width()) +
-                     CheckedBytes(width, 3, height));
-}
 
 // Steps from the release of the previous images to the allocation of the new ones. Should one
 // of them fail (memory), no images remain, so only "File" stays available.
@@ -56,20 +44,17 @@ void TfrmMain::miLoadFileClick(TObject* /*Sender*/) {
   if (!opdLoadImage->Execute()) return;
   const std::string path = opdLoadImage->FileName();
 
-  WithFloatingPointFaults([&] {
-    // The reader follows the name (IsBmpFileName): the BMP reader, or the JPEG decoder reading
-    // the file and then decoding it in full. The picture is decoded aside, so that any error up
-    // to here leaves imgOriginal as it was (even without an empty bitmap where it had none).
-    TBitmap decoded;
-    DecodePictureFile(path, decoded);
-    EnsureNewPictureFits(decoded);
-    imgOriginal->Picture()->TakeBitmap(decoded);
-    imgOriginal->Refresh();
-    TBitmap().Swap(decoded);  // the previous picture, now in `decoded`, goes at once
+  // The reader follows the name; the picture is decoded aside (its faults and a picture too
+  // large for memory fail here), so that any error up to here leaves imgOriginal as it was
+  // (even without an empty bitmap where it had none).
+  TBitmap decoded;
+  DecodePicture(path, decoded);
+  imgOriginal->Picture()->TakeBitmap(decoded);
+  imgOriginal->Refresh();
+  TBitmap().Swap(decoded);  // the previous picture, now in `decoded`, goes at once
 
-    const TBitmap& picture = *imgOriginal->Picture()->Bitmap();
-    FitAndAllocate(*this, picture);
-    CopyBitmapToImage(picture, OriginalImage, ImageHeight, ImageWidth);
-  });
+  const TBitmap& picture = *imgOriginal->Picture()->Bitmap();
+  FitAndAllocate(*this, picture);
+  CopyBitmapToImage(picture, OriginalImage, ImageHeight, ImageWidth);
   ApplyCommandState(*this, TCommandState::Loaded);
 }

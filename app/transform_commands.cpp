@@ -1,27 +1,19 @@
 // "mosaic" and "Demosaic": each writes its working image, paints it and then moves the state on.
-#include "app/command_guard.h"
 #include "app/command_states.h"
 #include "app/unit1.h"
 #include "app/views.h"
-#include "cfa/demosaic.h"
-#include "cfa/mosaic.h"
+#include "command/transform.h"
 #include "imaging/working_images.h"
 
 void TfrmMain::mimosaicClick(TObject* /*Sender*/) {
-  WithFloatingPointFaults([&] {
-    SampleMosaic(OriginalImage, CFAImage, ImageHeight, ImageWidth);
-    ShowMosaic(*this, CFAImage, ImageHeight, ImageWidth);
-  });
+  MosaicCommand(OriginalImage, CFAImage, *imgShow->Picture()->Bitmap(), ImageHeight, ImageWidth);
+  BringShowToFront(*this);
   ApplyCommandState(*this, TCommandState::Mosaicked);
 }
 
 void TfrmMain::miDemosaicClick(TObject* /*Sender*/) {
-  WithFloatingPointFaults([&] {
-    // DemosaicCFA, the clamp and the painting of ShowRecovered in one pass over the rows, with
-    // the same bits as the three steps one after the other.
-    DemosaicClampPaint(CFAImage, RecoveredImage, *imgShow->Picture()->Bitmap(), ImageHeight,
-                       ImageWidth);
-    BringShowToFront(*this);
-  });
+  DemosaicCommand(CFAImage, RecoveredImage, *imgShow->Picture()->Bitmap(), ImageHeight,
+                  ImageWidth);
+  BringShowToFront(*this);
   ApplyCommandState(*this, TCommandState::Reconstructed);
 }

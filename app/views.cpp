@@ -1,8 +1,7 @@
 #include "app/views.h"
 
 #include "app/unit1.h"
-#include "cfa/demosaic.h"
-#include "cfa/mosaic.h"
+#include "command/views.h"
 
 void BringShowToFront(TfrmMain& form) {
   form.imgOriginal->SetVisible(false);
@@ -11,11 +10,11 @@ void BringShowToFront(TfrmMain& form) {
 }
 
 void ShowMosaic(TfrmMain& form, TCFASample** cfa, std::int32_t height, std::int32_t width) {
-  PaintMosaic(*form.imgShow->Picture()->Bitmap(), cfa, height, width);
+  PaintMosaicView(*form.imgShow->Picture()->Bitmap(), cfa, height, width);
   BringShowToFront(form);
 }
 
 void ShowRecovered(TfrmMain& form, TRGBPixel** rows, std::int32_t height, std::int32_t width) {
-  PaintRecovered(*form.imgShow->Picture()->Bitmap(), rows, height, width);
+  PaintRecoveredView(*form.imgShow->Picture()->Bitmap(), rows, height, width);
   BringShowToFront(form);
 }

@@ -7,15 +7,11 @@
 #include <system_error>
 
 #include "cli/options.h"
+#include "command/picture_run.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string FileName(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 std::string Lower(std::string text) {
   for (char& c : text)
@@ -62,13 +58,6 @@ std::vector<std::string> ExpandInputs(const std::vector<std::string>& paths) {
     }
   }
   return pictures;
-}
-
-std::string SaveName(const std::string& path) {
-  std::string name = FileName(path);
-  const std::size_t dot = name.find_last_of('.');
-  if (dot != std::string::npos) name.erase(dot);
-  return name;
 }
 
 void CheckDistinctSaveNames(const std::vector<std::string>& pictures) {

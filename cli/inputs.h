@@ -13,8 +13,5 @@ std::vector<std::string> ExpandInputs(const std::vector<std::string>& paths);
 // Whether a file name is one of the window's picture names: *.bmp, *.jpg, *.jpeg, any case.
 bool IsPictureName(const std::string& name);
 
-// NAME of the saved files: the file name without its directory and its last extension.
-std::string SaveName(const std::string& path);
-
 // TUsageError naming the first NAME two pictures share.
 void CheckDistinctSaveNames(const std::vector<std::string>& pictures);

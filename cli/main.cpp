@@ -77,8 +77,8 @@ int Run(int argc, char** argv) {
   }
 
   TRunSettings settings;
-  settings.pipeline.save_dir = options.save_dir;
-  settings.pipeline.error_map = options.error_map;
+  settings.picture.save_dir = options.save_dir;
+  settings.picture.error_map = options.error_map;
   settings.decimal_separator = options.decimal_separator;
   settings.jobs = options.jobs > 0
                       ? options.jobs

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/pipeline.h"
+#include "command/picture_run.h"
 
 // file, width, height, the six measures, error.
 constexpr std::size_t kColumnCount = 10;

@@ -7,6 +7,8 @@
 #include <optional>
 #include <thread>
 
+#include "command/memory_budget.h"
+
 std::vector<TPictureResult> RunBatch(const std::vector<std::string>& pictures,
                                      const TRunSettings& settings, TOutputWriter& writer,
                                      const TProgress& progress) {
@@ -17,10 +19,13 @@ std::vector<TPictureResult> RunBatch(const std::vector<std::string>& pictures,
   std::condition_variable finished;
   std::atomic<std::size_t> next{0};
 
-  // Each job takes the next picture in input order; its images live only inside ProcessPicture.
+  // Each job takes the next picture in input order; its rows live only inside RunPicture, its
+  // memory comes from the jobs' shared budget.
+  TPictureRunSettings picture_settings = settings.picture;
+  if (picture_settings.budget == nullptr) picture_settings.budget = &BatchMemoryBudget();
   const auto job = [&] {
     for (std::size_t i = next++; i < total; i = next++) {
-      TPictureResult result = ProcessPicture(pictures[i], settings.pipeline);
+      TPictureResult result = RunPicture(pictures[i], picture_settings);
       {
         std::lock_guard<std::mutex> lock(mutex);
         slots[i] = std::move(result);

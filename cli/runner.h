@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "cli/output.h"
-#include "cli/pipeline.h"
+#include "command/picture_run.h"
 
 struct TRunSettings {
-  TPipelineSettings pipeline;
+  TPictureRunSettings picture;  // what each picture saves; the budget is the jobs' shared one
   int jobs = 1;  // threads, at least 1; never more than there are pictures
   std::string decimal_separator = ".";
 };

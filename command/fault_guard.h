@@ -30,8 +30,12 @@ class TFaultGuard {
   // if any (forgetting them: a second Check raises nothing for the same faults).
   void Check() {
     Collect();
-    RaiseFloatingPointFault(faults_.exchange(0, std::memory_order_relaxed));
+    RaiseCollected();
   }
+
+  // Raises the error of the first fault collected so far, without looking at the calling
+  // thread's own flags (for a step done wholly by other threads, or collected piece by piece).
+  void RaiseCollected() { RaiseFloatingPointFault(faults_.exchange(0, std::memory_order_relaxed)); }
 
  private:
   std::atomic<TFloatingPointFaults> faults_{0};

@@ -9,7 +9,7 @@
 class TBitmap;
 
 // Even columns blue = C, green = G, red = 0; odd columns blue = 0, green = G, red = C.
-void PaintMosaic(TBitmap& bitmap, TCFASample** cfa, std::int32_t height, std::int32_t width);
+void PaintMosaicView(TBitmap& bitmap, TCFASample** cfa, std::int32_t height, std::int32_t width);
 
 // Blue, green, red = B, G, R of each pixel.
-void PaintRecovered(TBitmap& bitmap, TRGBPixel** image, std::int32_t height, std::int32_t width);
+void PaintRecoveredView(TBitmap& bitmap, TRGBPixel** image, std::int32_t height, std::int32_t width);

@@ -1,21 +1,19 @@
-// Mean Euclidean RGB distance ("MeanSE") over the measured region: each distance sqrt of the
-// exact integer dR^2 + dG^2 + dB^2 in extended, the running sum held in single and rounded after
-// every addition in region order, the mean rounded to single.
+// INTERIM header (the metrics branch replaces it).
 #pragma once
 
-#include <cstdint>
-
-#include "imaging/working_images.h"
+#include "metrics/mean_color_distance.h"
+#include "metrics/psnr/psnr.h"
 
 class TMeanColorDistance {
  public:
-  TMeanColorDistance(std::int32_t height, std::int32_t width);
-  // Rows come top to bottom across the calls, each once; rows outside the region are skipped.
+  TMeanColorDistance(std::int32_t height, std::int32_t width) : rows_{height, width, {}, {}} {}
   void AddRows(const TRGBPixel* const* first, const TRGBPixel* const* second, std::int32_t row,
-               std::int32_t count);
-  // EInvalidOp when the region is empty.
+               std::int32_t count) {
+    (void)row;
+    rows_.Add(first, second, count);
+  }
   float Value() const;
-};
 
-float MeanColorDistance(TRGBPixel** first, TRGBPixel** second, std::int32_t height,
-                        std::int32_t width);
+ private:
+  metrics_interim::TRows rows_;
+};

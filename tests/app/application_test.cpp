@@ -9,7 +9,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "app/command_guard.h"
+#include "command/fault_guard.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "platform/form.h"
@@ -115,7 +115,7 @@ TEST_F(ApplicationTest, AFloatingPointFaultInsideACommandBecomesItsError) {
   for (const Case& c : cases) {
     backend_.ClearRecords();
     command_->OnClick = [&c](TObject*) {
-      WithFloatingPointFaults([&c] {
+      Guarded([&c] {
         volatile long double n = c.numerator, d = c.denominator;
         volatile long double q = n / d;
         (void)q;
@@ -127,7 +127,7 @@ TEST_F(ApplicationTest, AFloatingPointFaultInsideACommandBecomesItsError) {
   // Underflow and inexact results pass without notice.
   backend_.ClearRecords();
   command_->OnClick = [](TObject*) {
-    WithFloatingPointFaults([] {
+    Guarded([] {
       volatile long double tiny = 1e-4930L, q = tiny / 1e300L;
       (void)q;
     });

@@ -1,5 +1,6 @@
 // Which pictures a run takes from a folder, and the names of the saved files.
 #include "cli/inputs.h"
+#include "command/picture_run.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

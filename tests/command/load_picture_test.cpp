@@ -1,4 +1,4 @@
-#include "imaging/picture_file.h"
+#include "command/load_picture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The Delta E heat map: its colour scale and where it marks the unmeasured frame.
-#include "cli/error_map.h"
+#include "command/heat_map.h"
 
 #include <gtest/gtest.h>
 

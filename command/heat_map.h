@@ -23,10 +23,13 @@ struct TMapColour {
 // green to yellow), linear between nine control points; t below 0 counts as 0, above 1 as 1.
 TMapColour ViridisColour(double t);
 
-// Paints `map` (sized height x width here, 24-bit) with the per-pixel CIELab Delta E of the two
-// images: each pixel of the measured region (rows 3 to height - 4, columns 3 to width - 4) gets
-// ViridisColour(DeltaE / kErrorMapTop), every other pixel the frame grey. Delta E is formed as
-// the mean Delta E forms it: from the two RGBToLab planes, dL, da, db in double,
-// sqrt(dL^2 + da^2 + db^2).
+// Row `row` of the heat map of a height x width picture into `line` (24-bit): each pixel of the
+// measured region (rows 3 to height - 4, columns 3 to width - 4) gets
+// ViridisColour(DeltaE / kErrorMapTop), every other pixel the frame grey. Delta E is formed from
+// the RGBToLab values of both pixels, dL, da, db in double, sqrt(dL^2 + da^2 + db^2).
+void PaintDeltaEMapRow(const TRGBPixel* original, const TRGBPixel* recovered, std::int32_t row,
+                       std::int32_t height, std::int32_t width, std::uint8_t* line);
+
+// The whole map: `map` sized height x width here, 24-bit, every row by PaintDeltaEMapRow.
 void PaintDeltaEMap(TRGBPixel** original, TRGBPixel** recovered, std::int32_t height,
                     std::int32_t width, TBitmap& map);
