@@ -1,4 +1,4 @@
-// The window system of the tests and the batch front end: no display. File dialogs are answered
+// The window system of the tests: no display. File dialogs are answered
 // from a script, boxes are recorded, and menu clicks go through the application's dispatch (so
 // the default error handler runs) only when the user could reach the item.
 #pragma once

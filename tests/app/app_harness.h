@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "app/measure_items.h"
 #include "app/unit1.h"
+#include "command/measures.h"
 #include "imaging/working_images.h"
 #include "platform/application.h"
 #include "platform/headless/headless_backend.h"
@@ -130,6 +132,11 @@ class MainWindowTest : public ::testing::Test {
   // Chooses a menu command by its captions; false when the user could not reach it.
   bool Choose(const std::vector<std::string>& captions) {
     return THeadlessBackend::Click(*frmMain, captions);
+  }
+
+  // A measure of the table, by its menu item.
+  bool ChooseMeasure(const TMeasure& measure) {
+    return THeadlessBackend::Click(*MeasureItem(*frmMain, measure));
   }
 
   // "Load File" with the dialog answered by `path`.

@@ -70,14 +70,11 @@ TEST_F(CommandStatesTest, TheWorkRunsLoadMosaicDemosaicThenMeasures) {
   EXPECT_FALSE(Choose({"Color Transformation", "mosaic"}));
   EXPECT_FALSE(Choose({"Color recovery", "Demosaic"}));
 
-  const std::vector<std::vector<std::string>> measures = {
-      {"PSNR", "G Plane"}, {"PSNR", "R Plane"}, {"PSNR", "B Plane"},
-      {"PSNR", "Color"},   {"MSE", "MeanSE"},   {"CIELab", "MeanDCIELab"}};
-  for (const auto& measure : measures) {
-    ASSERT_TRUE(Choose(measure)) << measure[1];
+  for (const TMeasure& measure : kMeasures) {
+    ASSERT_TRUE(ChooseMeasure(measure)) << measure.caption;
     ExpectState(kReconstructed);
   }
-  EXPECT_EQ(backend_.Messages().size(), measures.size());
+  EXPECT_EQ(backend_.Messages().size(), kMeasures.size());
   EXPECT_TRUE(backend_.Errors().empty());
 
   // Loading again starts over from every state, Loaded included.

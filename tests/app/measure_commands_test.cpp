@@ -9,10 +9,6 @@ namespace {
 using app_test::MainWindowTest;
 using MeasureCommandsTest = MainWindowTest;
 
-const std::vector<std::vector<std::string>> kMeasures = {
-    {"PSNR", "G Plane"}, {"PSNR", "R Plane"}, {"PSNR", "B Plane"},
-    {"PSNR", "Color"},   {"MSE", "MeanSE"},   {"CIELab", "MeanDCIELab"}};
-
 TEST_F(MeasureCommandsTest, ASixPixelSidedPictureShowsTheInvalidOperationAndChangesNothing) {
   for (auto [width, height] : {std::pair{6, 10}, std::pair{10, 6}}) {
     SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
@@ -22,13 +18,13 @@ TEST_F(MeasureCommandsTest, ASixPixelSidedPictureShowsTheInvalidOperationAndChan
     const app_test::TWorkingState images = app_test::WorkingState();
     for (const auto& measure : kMeasures) {
       backend_.ClearRecords();
-      ASSERT_TRUE(Choose(measure));
-      ASSERT_EQ(backend_.Boxes().size(), 1u) << measure[1];
+      ASSERT_TRUE(ChooseMeasure(measure));
+      ASSERT_EQ(backend_.Boxes().size(), 1u) << measure.caption;
       EXPECT_EQ(backend_.Boxes()[0],
                 (THeadlessBox{TBoxKind::Error, "mosaiclab", "Invalid floating point operation."}))
-          << measure[1];
-      EXPECT_TRUE(SnapshotOf(*frmMain) == window) << measure[1];
-      EXPECT_TRUE(app_test::WorkingState() == images) << measure[1];
+          << measure.caption;
+      EXPECT_TRUE(SnapshotOf(*frmMain) == window) << measure.caption;
+      EXPECT_TRUE(app_test::WorkingState() == images) << measure.caption;
     }
   }
 }
@@ -41,7 +37,7 @@ TEST_F(MeasureCommandsTest, ValuesOfAKnownReconstruction) {
   })));
   ASSERT_TRUE(Reconstruct());
   for (const auto& measure : kMeasures)
-    ASSERT_TRUE(Choose(measure));
+    ASSERT_TRUE(ChooseMeasure(measure));
   EXPECT_EQ(backend_.Messages(), (std::vector<std::string>{"1000000000", "1000000000", "1000000000",
                                                            "1000000000", "0", "0"}));
   EXPECT_TRUE(backend_.Errors().empty());
