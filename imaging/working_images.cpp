@@ -1,6 +1,9 @@
 #include "imaging/working_images.h"
 
+#include <cstdint>
+
 #include "platform/bitmap.h"
+#include "platform/large_block.h"
 
 std::int32_t ImageWidth = 0;
 std::int32_t ImageHeight = 0;
@@ -9,15 +12,19 @@ TCFASample** CFAImage = nullptr;
 TRGBPixel** RecoveredImage = nullptr;
 bool BuffersAllocated = false;
 
+namespace {
+
+// The three images' row tables and rows, all in one block; released with it.
+TLargeBlock working_block;
+
+std::uint64_t RoundUp(std::uint64_t bytes) {
+  return (bytes + 63) / 64 * 64;
+}
+
+}  // namespace
+
 void ReleaseWorkingImages() {
-  for (std::int32_t r = 0; r < ImageHeight; ++r) {
-    if (OriginalImage) delete[] OriginalImage[r];
-    if (RecoveredImage) delete[] RecoveredImage[r];
-    if (CFAImage) delete[] CFAImage[r];
-  }
-  delete[] OriginalImage;
-  delete[] RecoveredImage;
-  delete[] CFAImage;
+  working_block = TLargeBlock();
   OriginalImage = nullptr;
   RecoveredImage = nullptr;
   CFAImage = nullptr;
@@ -25,13 +32,35 @@ void ReleaseWorkingImages() {
 
 void AllocateWorkingImages() {
   try {
-    CFAImage = AllocateRows<TCFASample>(ImageHeight, ImageWidth);
-    OriginalImage = AllocateRows<TRGBPixel>(ImageHeight, ImageWidth);
-    RecoveredImage = AllocateRows<TRGBPixel>(ImageHeight, ImageWidth);
+    const std::uint64_t h = ImageHeight < 0 ? 0 : static_cast<std::uint64_t>(ImageHeight);
+    const std::uint64_t w = ImageWidth < 0 ? 0 : static_cast<std::uint64_t>(ImageWidth);
+    if (ImageHeight < 0 || ImageWidth < 0) throw EOutOfMemory();
+    const std::uint64_t tables = RoundUp(CheckedBytes(h, 3 * sizeof(void*)));
+    const std::uint64_t cfa = RoundUp(CheckedBytes(h, w, sizeof(TCFASample)));
+    const std::uint64_t rgb = RoundUp(CheckedBytes(h, w, sizeof(TRGBPixel)));
+    std::uint64_t total = 0;
+    if (__builtin_add_overflow(tables, cfa, &total) || __builtin_add_overflow(total, rgb, &total) ||
+        __builtin_add_overflow(total, rgb, &total) || total > SIZE_MAX - 64)
+      throw EOutOfMemory();
+    TLargeBlock block(static_cast<std::size_t>(total) + 64);  // never empty: tables exist
+    auto* base = static_cast<std::uint8_t*>(block.Data());
+    auto** cfa_rows = reinterpret_cast<TCFASample**>(base);
+    auto** original_rows = reinterpret_cast<TRGBPixel**>(base + h * sizeof(void*));
+    auto** recovered_rows = reinterpret_cast<TRGBPixel**>(base + 2 * h * sizeof(void*));
+    auto* cfa_pixels = reinterpret_cast<TCFASample*>(base + tables);
+    auto* original_pixels = reinterpret_cast<TRGBPixel*>(base + tables + cfa);
+    auto* recovered_pixels = reinterpret_cast<TRGBPixel*>(base + tables + cfa + rgb);
+    for (std::uint64_t r = 0; r < h; ++r) {
+      cfa_rows[r] = cfa_pixels + r * w;
+      original_rows[r] = original_pixels + r * w;
+      recovered_rows[r] = recovered_pixels + r * w;
+    }
+    working_block = std::move(block);
+    CFAImage = cfa_rows;
+    OriginalImage = original_rows;
+    RecoveredImage = recovered_rows;
   } catch (const EOutOfMemory&) {
-    ReleaseRows(CFAImage, ImageHeight);
-    ReleaseRows(OriginalImage, ImageHeight);
-    ReleaseRows(RecoveredImage, ImageHeight);
+    ReleaseWorkingImages();
     BuffersAllocated = false;
     throw;
   }

@@ -83,8 +83,13 @@ extern TCFASample** CFAImage;
 extern TRGBPixel** RecoveredImage;
 extern bool BuffersAllocated;
 
-// Releases the previous images row by row (OriginalImage, RecoveredImage, CFAImage for each
-// row, with the previous ImageHeight), then the three tables. BuffersAllocated stays as it is.
+// The three working images live in one block of memory asked for as huge pages (row tables and
+// rows alike; each row of W pixels, rows still reached through their tables, [row][column]), so
+// that a large picture's first touch costs a page fault every 2 MiB, not every 4 KiB. The block
+// is obtained and freed at the two points of Load File where the images are made and released.
+
+// Releases the previous images (the block and with it the three tables). BuffersAllocated stays
+// as it is.
 void ReleaseWorkingImages();
 
 // Allocates CFAImage, OriginalImage, RecoveredImage for ImageHeight x ImageWidth and sets
