@@ -412,9 +412,14 @@ TEST(QtFileDialog, FilterOfTheOpenDialog) {
   EXPECT_EQ(QtNameFilters("A|*.a|B|*.b;*.c"), (QStringList{"A (*.a)", "B (*.b *.c)"}));
 }
 
-TEST_F(QtWindowTest, TheOpenDialogMatchesNamesInAnyCase) {
-  for (const char* name : {"a.jpg", "b.JPG", "c.Bmp", "d.jpeg", "e.png", "f.txt"})
-    Write(name, {1});
+TEST_F(QtWindowTest, TheOpenDialogListsEveryMatchingNameInAnyCaseAndNoOther) {
+  const QStringList matching = {"a.jpg", "b.JPG", "c.Bmp",     "d.jpeg",          "e.JpEg",
+                                "f.bMP", "g.BMP", "h.jpg.jpg", "my.pictures.JPEG"};
+  const QStringList others = {"i.png",  "j.jpg.txt", "k.bmpx", "l.txt", "jpg",
+                              "m.JPG~", "n.jp",      "o.bm",   "bmp"};
+  for (const QStringList* names : {&matching, &others})
+    for (const QString& name : *names)
+      Write(name.toStdString(), {1});
   QFileDialog dialog;
   PrepareFileDialog(dialog,
                     TFileDialogRequest{TFileDialogKind::Open, "Image file |*.JPG; *.JPEG; *.BMP",
@@ -422,24 +427,43 @@ TEST_F(QtWindowTest, TheOpenDialogMatchesNamesInAnyCase) {
   EXPECT_TRUE(dialog.testOption(QFileDialog::DontUseNativeDialog));
   EXPECT_EQ(dialog.fileMode(), QFileDialog::AnyFile);
   EXPECT_FALSE(dialog.filter() & QDir::CaseSensitive);
-  dialog.show();
   auto* model = dialog.findChild<QFileSystemModel*>();
   ASSERT_NE(model, nullptr);
   const QString folder = QString::fromStdString(dir_.string());
-  QStringList listed;
-  const auto start = std::chrono::steady_clock::now();
-  while (std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  bool loaded = false;
+  QObject::connect(model, &QFileSystemModel::directoryLoaded,
+                   [&](const QString& path) { loaded = loaded || path == folder; });
+  dialog.show();
+  // Every entry the dialog lists for the folder (entries it shows disabled do not count).
+  const auto listed = [&] {
+    QStringList names;
     const QModelIndex root = model->index(folder);
-    listed.clear();
     for (int i = 0; i < model->rowCount(root); ++i) {
       const QModelIndex index = model->index(i, 0, root);
-      if (model->flags(index) & Qt::ItemIsEnabled) listed << index.data().toString();
+      if (model->flags(index) & Qt::ItemIsEnabled) names << index.data().toString();
     }
-    listed.sort();
-    if (listed.size() >= 4) break;
+    names.sort();
+    return names;
+  };
+  // The folder is read in the background: wait until it is read, then until the list has not
+  // changed for a while.
+  const auto start = std::chrono::steady_clock::now();
+  auto steady_since = start;
+  QStringList seen;
+  while (std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    const QStringList now = listed();
+    if (!loaded || now != seen) {
+      seen = now;
+      steady_since = std::chrono::steady_clock::now();
+    } else if (std::chrono::steady_clock::now() - steady_since > std::chrono::milliseconds(300)) {
+      break;
+    }
   }
-  EXPECT_EQ(listed, (QStringList{"a.jpg", "b.JPG", "c.Bmp", "d.jpeg"}));
+  EXPECT_TRUE(loaded) << "the dialog never finished reading the folder";
+  QStringList expected = matching;
+  expected.sort();
+  EXPECT_EQ(seen, expected);
   dialog.close();
 }
 
