@@ -5,7 +5,9 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <algorithm>
+#include <utility>
 
 #include "platform/form.h"
 #include "platform/image.h"
@@ -38,7 +40,29 @@ QFont FontOf(const TFont& font) {
   return qfont;
 }
 
+// One axis of FitOnScreen: the window's start and extent within [low, high).
+std::pair<int, int> FitSpan(int start, int extent, int low, int high) {
+  const int room = high - low;
+  extent = std::min(extent, room);
+  start = std::max(start, low);
+  if (start + extent > high) {
+    const int left = high - start;
+    if (left >= std::min(extent, room / 2))
+      extent = left;  // shrinks from its place
+    else
+      start = high - extent;  // too little room left there: it moves
+  }
+  return {start, extent};
+}
+
 }  // namespace
+
+QRect FitOnScreen(const QRect& window, const QRect& area) {
+  if (area.isEmpty()) return window;
+  const auto [x, width] = FitSpan(window.x(), window.width(), area.x(), area.x() + area.width());
+  const auto [y, height] = FitSpan(window.y(), window.height(), area.y(), area.y() + area.height());
+  return QRect(x, y, width, height);
+}
 
 TQtWindow::TQtWindow(TForm& form)
     : form_(form), scroll_(new QScrollArea(this)), canvas_(new QWidget), menu_bar_(*menuBar()) {
@@ -48,6 +72,9 @@ TQtWindow::TQtWindow(TForm& form)
   scroll_->setWidgetResizable(false);
   scroll_->setWidget(canvas_);
   setCentralWidget(scroll_);
+  // The window system's window exists from the start, so that the frame's extent is known
+  // before the form's outer size is first set.
+  create();
   ApplyLook();
 }
 
@@ -74,17 +101,39 @@ void TQtWindow::ApplyGeometry() {
   const QPoint position(form_.Left(), form_.Top());
   const QSize client(form_.ClientWidth(), form_.ClientHeight());
   canvas_->setFixedSize(client);
-  // The window holds the menu bar and the client area, but no more than the screen has room for.
-  const QSize frame = frameGeometry().size() - geometry().size();
-  QSize wanted(client.width(), client.height() + menuBar()->sizeHint().height());
-  if (const QScreen* screen = this->screen())
-    wanted = wanted.boundedTo(screen->availableGeometry().size() - frame);
-  wanted = wanted.expandedTo(QSize(1, 1));
-  if (wanted != size()) resize(wanted);  // whatever size the user had given it
+  // The window's own place: the form's position when that changes, else where the user moved
+  // the window. Every fit starts from it, so that a move made for one size is not kept when the
+  // size changes again.
   if (position != applied_position_) {
-    move(position);
+    place_ = position;
     applied_position_ = position;
+  } else if (pos() != fitted_at_) {
+    place_ = pos();
   }
+  const QPoint& place = place_;
+  // The outer frame holds the menu bar and the client area.
+  const QSize frame = frameGeometry().size() - geometry().size();
+  QSize wanted(client.width() + frame.width(),
+               client.height() + menuBar()->sizeHint().height() + frame.height());
+  const QScreen* screen = QGuiApplication::screenAt(place);
+  if (screen == nullptr) screen = this->screen();
+  QRect outer(place, wanted);
+  if (screen != nullptr) {
+    const QRect area = screen->availableGeometry();
+    outer = FitOnScreen(outer, area);
+    // Cut one way only, the window grows the other way by the scroll bar, if there is room, so
+    // that the picture still shows whole that way.
+    const bool across = outer.width() < wanted.width(), down = outer.height() < wanted.height();
+    if (across != down) {
+      if (across) wanted.rheight() += scroll_->horizontalScrollBar()->sizeHint().height();
+      if (down) wanted.rwidth() += scroll_->verticalScrollBar()->sizeHint().width();
+      outer = FitOnScreen(QRect(place, wanted), area);
+    }
+  }
+  const QSize inner = (outer.size() - frame).expandedTo(QSize(1, 1));
+  if (inner != size()) resize(inner);  // whatever size the user had given it
+  if (outer.topLeft() != pos()) move(outer.topLeft());
+  fitted_at_ = pos();
 }
 
 void TQtWindow::FormChanged() {

@@ -1,5 +1,7 @@
 // The real Qt window (run with QT_QPA_PLATFORM=offscreen): the menu bar and its enabled states,
 // a modal file dialog filled from a timer, the surfaces, the boxes, and the dialog's filter.
+#include <unistd.h>
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
@@ -20,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 
 #include "app/app_harness.h"
 #include "app/unit1.h"
@@ -30,6 +33,23 @@
 #include "platform/qt/qt_surface.h"
 #include "platform/qt/qt_window.h"
 
+// Failure messages show Qt's values readably (the printer finds these next to the types).
+void PrintTo(const QString& text, std::ostream* out) {
+  *out << '"' << text.toStdString() << '"';
+}
+void PrintTo(const QColor& color, std::ostream* out) {
+  *out << color.name().toStdString();
+}
+void PrintTo(const QPoint& point, std::ostream* out) {
+  *out << point.x() << ", " << point.y();
+}
+void PrintTo(const QSize& size, std::ostream* out) {
+  *out << size.width() << " x " << size.height();
+}
+void PrintTo(const QRect& rect, std::ostream* out) {
+  *out << rect.width() << " x " << rect.height() << " at " << rect.x() << ", " << rect.y();
+}
+
 namespace {
 
 using app_test::Bmp24;
@@ -39,14 +59,27 @@ TBgr Grey(std::int32_t, std::int32_t) {
   return {128, 128, 128};
 }
 
+// The offscreen platform with one screen of a known size, away from the origin, so that a
+// picture can be larger than the screen without being large.
+const QRect kScreen(40, 30, 960, 720);
+
 class QtWindowTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "mosaiclab";
-    static char* argv[] = {name, nullptr};
+    const std::filesystem::path config =
+        std::filesystem::temp_directory_path() /
+        ("mosaiclab-qt-screen-" + std::to_string(::getpid()) + ".json");
+    std::ofstream(config) << "{\"screens\": [{\"name\": \"test\", \"x\": " << kScreen.x()
+                          << ", \"y\": " << kScreen.y() << ", \"width\": " << kScreen.width()
+                          << ", \"height\": " << kScreen.height()
+                          << ", \"logicalDpi\": 96, \"dpr\": 1}]}";
+    static std::string platform = "offscreen:configfile=" + config.string();
+    static int argc = 3;
+    static char name[] = "mosaiclab", option[] = "-platform";
+    static char* argv[] = {name, option, platform.data(), nullptr};
     static TQtBackend* backend = new TQtBackend(argc, argv);  // lives as long as the process
     (void)backend;
+    std::filesystem::remove(config);  // read as the platform started
   }
 
   QtWindowTest() {
@@ -172,6 +205,7 @@ TEST_F(QtWindowTest, RealWindowWithTheMenuBarAndOnlyFileEnabled) {
 
   frmMain->Show();
   EXPECT_TRUE(window_->isVisible());
+  EXPECT_EQ(window_->frameGeometry(), QRect(228, 190, 696, 480)) << "the designed place and size";
   EXPECT_EQ(window_->Canvas()->size(), QSize(frmMain->ClientWidth(), frmMain->ClientHeight()));
   for (TImage* image : {frmMain->imgOriginal, frmMain->imgShow})
     EXPECT_TRUE(window_->SurfaceOf(*image)->isVisible());
@@ -276,18 +310,99 @@ TEST_F(QtWindowTest, ATypedNameThatDoesNotExistIsAcceptedAndReportedInTheErrorBo
   window_->close();
 }
 
-TEST_F(QtWindowTest, APictureLargerThanTheScreenScrollsInAWindowCappedToIt) {
+TEST_F(QtWindowTest, TheWindowStaysOnTheScreenAndAPictureTooLargeForItScrolls) {
+  ASSERT_EQ(window_->screen()->availableGeometry(), kScreen);
+  const QPoint designed(228, 190), near_the_corner = kScreen.bottomRight() - QPoint(99, 99);
+  struct TCase {
+    const char* what;
+    QPoint place;  // the form's position before the load, or where the user moved the window
+    bool by_user;
+    QSize picture;
+    bool moved;         // else the frame stays at the place
+    bool across, down;  // the scroll bars shown
+  } const cases[] = {
+      {"fits", designed, false, {500, 300}, false, false, false},
+      {"larger than the screen", designed, false, kScreen.size() + QSize(100, 50), false, true,
+       true},
+      {"wider than the room left",
+       designed,
+       false,
+       {kScreen.width() - 100, 200},
+       false,
+       true,
+       false},
+      {"taller than the room left",
+       designed,
+       false,
+       {300, kScreen.height() - 100},
+       false,
+       false,
+       true},
+      {"too little room left at its place", near_the_corner, false, {400, 300}, true, false, false},
+      {"moved by the user", {100, 80}, true, {500, 300}, false, false, false},
+  };
   frmMain->Show();
-  const QSize room = window_->screen()->availableGeometry().size();
-  const int width = room.width() + 100, height = room.height() + 50;
-  LoadThroughDialog(Write("big.bmp", Bmp24(width, height, Grey)));
-  ASSERT_EQ(ImageWidth, width);
-  EXPECT_EQ(frmMain->ClientWidth(), width);
-  EXPECT_EQ(window_->Canvas()->size(), QSize(width, height));
-  EXPECT_LE(window_->width(), room.width());
-  EXPECT_LE(window_->height(), room.height());
-  EXPECT_GT(window_->ScrollArea()->horizontalScrollBar()->maximum(), 0);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.by_user) {
+      window_->move(c.place);
+    } else {
+      frmMain->SetLeft(c.place.x());
+      frmMain->SetTop(c.place.y());
+    }
+    const std::int32_t w = c.picture.width(), h = c.picture.height();
+    LoadThroughDialog(Write("p.bmp", Bmp24(w, h, [w, h](std::int32_t r, std::int32_t col) {
+                              return r == h - 1 && col == w - 1 ? TBgr{0, 0, 255} : Grey(r, col);
+                            })));
+    ASSERT_EQ(ImageWidth, w);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QSize(frmMain->ClientWidth(), frmMain->ClientHeight()), c.picture);
+    EXPECT_EQ(window_->Canvas()->size(), c.picture) << "the surfaces keep the picture's size";
+    const QRect frame = window_->frameGeometry();
+    EXPECT_TRUE(kScreen.contains(frame)) << ::testing::PrintToString(frame);
+    if (c.moved) {
+      EXPECT_EQ(frame.bottomRight(), kScreen.bottomRight()) << "moved as far as needed";
+    } else {
+      EXPECT_EQ(frame.topLeft(), c.place);
+    }
+    QScrollArea& scroll = *window_->ScrollArea();
+    EXPECT_EQ(scroll.horizontalScrollBar()->isVisible(), c.across);
+    EXPECT_EQ(scroll.verticalScrollBar()->isVisible(), c.down);
+    if (!c.across && !c.down) {
+      EXPECT_EQ(scroll.viewport()->size(), c.picture);
+    } else if (c.across != c.down) {  // the other way the whole picture shows
+      EXPECT_EQ(c.across ? scroll.viewport()->height() : scroll.viewport()->width(),
+                c.across ? h : w);
+    }
+    // Scrolled to the end, the picture's far corner is in view.
+    scroll.horizontalScrollBar()->setValue(scroll.horizontalScrollBar()->maximum());
+    scroll.verticalScrollBar()->setValue(scroll.verticalScrollBar()->maximum());
+    const QPoint corner = window_->Canvas()->mapTo(scroll.viewport(), QPoint(w - 1, h - 1));
+    ASSERT_TRUE(scroll.viewport()->rect().contains(corner)) << ::testing::PrintToString(corner);
+    EXPECT_EQ(scroll.viewport()->grab().toImage().pixelColor(corner), QColor(255, 0, 0));
+  }
   window_->close();
+}
+
+// Where the outer frame goes in a free area of 1000 x 800 at 100, 50.
+TEST(QtWindowPlacement, FitOnScreen) {
+  const QRect area(100, 50, 1000, 800);
+  const struct {
+    QRect window, placed;
+  } cases[] = {
+      {{228, 190, 700, 500}, {228, 190, 700, 500}},     // fits: unchanged
+      {{228, 190, 6000, 4000}, {228, 190, 872, 660}},   // shrinks from its place
+      {{228, 190, 900, 300}, {228, 190, 872, 300}},     // one side only
+      {{1000, 800, 300, 200}, {800, 650, 300, 200}},    // too little room there: moves, whole
+      {{1000, 800, 6000, 4000}, area},                  // moves and takes the whole area
+      {{600, 100, 600, 100}, {600, 100, 500, 100}},     // room of half the area: stays
+      {{601, 100, 600, 100}, {500, 100, 600, 100}},     // a pixel less: moves
+      {{0, 0, 300, 200}, {100, 50, 300, 200}},          // beyond the top left edge: moves in
+      {{-5000, 2000, 300, 200}, {100, 650, 300, 200}},  // beyond the area on both sides
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FitOnScreen(c.window, area), c.placed) << ::testing::PrintToString(c.window);
+  EXPECT_EQ(FitOnScreen(QRect(5, 5, 10, 10), QRect()), QRect(5, 5, 10, 10)) << "no area";
 }
 
 TEST(QtFileDialog, FilterOfTheOpenDialog) {
@@ -297,9 +412,14 @@ TEST(QtFileDialog, FilterOfTheOpenDialog) {
   EXPECT_EQ(QtNameFilters("A|*.a|B|*.b;*.c"), (QStringList{"A (*.a)", "B (*.b *.c)"}));
 }
 
-TEST_F(QtWindowTest, TheOpenDialogMatchesNamesInAnyCase) {
-  for (const char* name : {"a.jpg", "b.JPG", "c.Bmp", "d.jpeg", "e.png", "f.txt"})
-    Write(name, {1});
+TEST_F(QtWindowTest, TheOpenDialogListsEveryMatchingNameInAnyCaseAndNoOther) {
+  const QStringList matching = {"a.jpg", "b.JPG", "c.Bmp",     "d.jpeg",          "e.JpEg",
+                                "f.bMP", "g.BMP", "h.jpg.jpg", "my.pictures.JPEG"};
+  const QStringList others = {"i.png",  "j.jpg.txt", "k.bmpx", "l.txt", "jpg",
+                              "m.JPG~", "n.jp",      "o.bm",   "bmp"};
+  for (const QStringList* names : {&matching, &others})
+    for (const QString& name : *names)
+      Write(name.toStdString(), {1});
   QFileDialog dialog;
   PrepareFileDialog(dialog,
                     TFileDialogRequest{TFileDialogKind::Open, "Image file |*.JPG; *.JPEG; *.BMP",
@@ -307,24 +427,43 @@ TEST_F(QtWindowTest, TheOpenDialogMatchesNamesInAnyCase) {
   EXPECT_TRUE(dialog.testOption(QFileDialog::DontUseNativeDialog));
   EXPECT_EQ(dialog.fileMode(), QFileDialog::AnyFile);
   EXPECT_FALSE(dialog.filter() & QDir::CaseSensitive);
-  dialog.show();
   auto* model = dialog.findChild<QFileSystemModel*>();
   ASSERT_NE(model, nullptr);
   const QString folder = QString::fromStdString(dir_.string());
-  QStringList listed;
-  const auto start = std::chrono::steady_clock::now();
-  while (std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  bool loaded = false;
+  QObject::connect(model, &QFileSystemModel::directoryLoaded,
+                   [&](const QString& path) { loaded = loaded || path == folder; });
+  dialog.show();
+  // Every entry the dialog lists for the folder (entries it shows disabled do not count).
+  const auto listed = [&] {
+    QStringList names;
     const QModelIndex root = model->index(folder);
-    listed.clear();
     for (int i = 0; i < model->rowCount(root); ++i) {
       const QModelIndex index = model->index(i, 0, root);
-      if (model->flags(index) & Qt::ItemIsEnabled) listed << index.data().toString();
+      if (model->flags(index) & Qt::ItemIsEnabled) names << index.data().toString();
     }
-    listed.sort();
-    if (listed.size() >= 4) break;
+    names.sort();
+    return names;
+  };
+  // The folder is read in the background: wait until it is read, then until the list has not
+  // changed for a while.
+  const auto start = std::chrono::steady_clock::now();
+  auto steady_since = start;
+  QStringList seen;
+  while (std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    const QStringList now = listed();
+    if (!loaded || now != seen) {
+      seen = now;
+      steady_since = std::chrono::steady_clock::now();
+    } else if (std::chrono::steady_clock::now() - steady_since > std::chrono::milliseconds(300)) {
+      break;
+    }
   }
-  EXPECT_EQ(listed, (QStringList{"a.jpg", "b.JPG", "c.Bmp", "d.jpeg"}));
+  EXPECT_TRUE(loaded) << "the dialog never finished reading the folder";
+  QStringList expected = matching;
+  expected.sort();
+  EXPECT_EQ(seen, expected);
   dialog.close();
 }
 
