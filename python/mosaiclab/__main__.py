@@ -4,6 +4,7 @@ dask.distributed cluster."""
 from __future__ import annotations
 
 import argparse
+import os
 import sys
 from typing import List, Optional
 
@@ -41,7 +42,8 @@ def _parser() -> argparse.ArgumentParser:
         "--workers",
         metavar="N",
         type=_workers,
-        help="start a local cluster of N worker processes (default: one a core)",
+        help="start a local cluster of N worker processes (default: one a core; never more "
+        "than there are pictures)",
     )
     parser.add_argument("--format", choices=("csv", "json"), default="csv", help="default: csv")
     parser.add_argument("paths", nargs="+", metavar="PATH", help="a picture or a folder")
@@ -65,7 +67,8 @@ def main(argv: Optional[List[str]] = None) -> int:
     emit(writer.begin())
     rows = []
     if pictures:
-        with connected(scheduler=args.scheduler, workers=args.workers) as client:
+        workers = min(args.workers or os.cpu_count() or 1, len(pictures))
+        with connected(scheduler=args.scheduler, workers=workers) as client:
             for row in rows_in_order(client, pictures):
                 rows.append(row)
                 emit(writer.picture(row))

@@ -92,16 +92,19 @@ def mean_row(rows: Sequence[Row]) -> Row:
 def run_dataset(paths: Sequence[Any], client=None) -> Tuple[List[Row], Row]:
     """Runs process() over a dataset on a dask.distributed cluster.
 
-    paths: pictures or folders (a folder stands for its .bmp, .jpg and .jpeg files, sorted by
-    name, as in mosaiclab-batch); every worker must see the files under the same full paths.
-    client: a dask.distributed.Client; None starts a LocalCluster with one worker process a
-    core for this call.
+    paths: pictures or folders, or one of them (a folder stands for its .bmp, .jpg and .jpeg
+    files, sorted by name, as in mosaiclab-batch); every worker must see the files under the
+    same full paths.
+    client: a dask.distributed.Client; None starts a LocalCluster for this call, with one
+    worker process a core (no more than there are pictures).
 
     Returns (rows, mean): the rows of process() in input order, and the mean row computed as
     mosaiclab-batch computes it (see mean_row). ValueError when a folder cannot be read."""
+    if isinstance(paths, (str, bytes, os.PathLike)):
+        paths = [paths]
     pictures = expand_inputs(paths)
     if not pictures:
         return [], mean_row([])
-    with connected(client) as used:
+    with connected(client, workers=min(os.cpu_count() or 1, len(pictures))) as used:
         rows = list(rows_in_order(used, pictures))
     return rows, mean_row(rows)
