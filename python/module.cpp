@@ -248,33 +248,35 @@ py::array_t<std::int32_t> Mosaic(const py::object& value) {
   return cfa;
 }
 
-py::array_t<std::uint8_t> MosaicView(const py::object& value) {
+// A mosaic in, a picture out: `work(cfa, height, width, rgb)` with the GIL released, holding
+// `working_bytes` besides.
+template <class TWork>
+py::array_t<std::uint8_t> FromMosaic(const py::object& value,
+                                     std::uint64_t (*working_bytes)(std::int32_t, std::int32_t),
+                                     TWork work) {
   TImage cfa = ImageArgument<std::int32_t>(value, "cfa", 2, "int32");
-  EnsureFits(cfa.CopyBytes() + PixelBytes(cfa, 3) + engine::MosaicViewBytes(cfa.height, cfa.width),
-             cfa);
+  EnsureFits(cfa.CopyBytes() + PixelBytes(cfa, 3) + working_bytes(cfa.height, cfa.width), cfa);
   MakeReadable(cfa);
   py::array_t<std::uint8_t> rgb = NewImage<std::uint8_t>(cfa, 3);
   std::uint8_t* out = rgb.mutable_data();
   {
     py::gil_scoped_release release;
-    engine::MosaicView(cfa.Data<std::int32_t>(), cfa.height, cfa.width, out);
+    work(cfa.Data<std::int32_t>(), cfa.height, cfa.width, out);
   }
   return rgb;
 }
 
+py::array_t<std::uint8_t> MosaicView(const py::object& value) {
+  return FromMosaic(value, engine::MosaicViewBytes, engine::MosaicView);
+}
+
 py::array_t<std::uint8_t> Demosaic(const py::object& value) {
-  TImage cfa = ImageArgument<std::int32_t>(value, "cfa", 2, "int32");
-  EnsureFits(cfa.CopyBytes() + PixelBytes(cfa, 3) + engine::DemosaicBytes(cfa.height, cfa.width),
-             cfa);
-  MakeReadable(cfa);
-  py::array_t<std::uint8_t> rgb = NewImage<std::uint8_t>(cfa, 3);
-  std::uint8_t* out = rgb.mutable_data();
-  {
-    py::gil_scoped_release release;
-    CheckSamples(cfa.Data<std::int32_t>(), cfa.height, cfa.width);
-    engine::Demosaic(cfa.Data<std::int32_t>(), cfa.height, cfa.width, out);
-  }
-  return rgb;
+  return FromMosaic(
+      value, engine::DemosaicBytes,
+      [](const std::int32_t* cfa, std::int32_t height, std::int32_t width, std::uint8_t* rgb) {
+        CheckSamples(cfa, height, width);
+        engine::Demosaic(cfa, height, width, rgb);
+      });
 }
 
 py::object Measure(std::size_t index, const py::object& first, const py::object& second) {
