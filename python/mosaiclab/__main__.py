@@ -4,6 +4,7 @@ dask.distributed cluster."""
 from __future__ import annotations
 
 import argparse
+import contextlib
 import os
 import sys
 from typing import List, Optional
@@ -29,7 +30,7 @@ def _parser() -> argparse.ArgumentParser:
         "(the same standard output and exit status), each picture processed on a "
         "dask.distributed worker. A folder stands for its .bmp, .jpg and .jpeg files, sorted "
         "by name. Exit status: 0 when every picture succeeded, 1 when any failed, 2 for a "
-        "usage error.",
+        "usage error or a cluster that cannot be started or joined (nothing printed then).",
     )
     where = parser.add_mutually_exclusive_group()
     where.add_argument(
@@ -57,22 +58,29 @@ def main(argv: Optional[List[str]] = None) -> int:
     except ValueError as error:
         print(f"mosaiclab: {error} (see --help)", file=sys.stderr)
         return 2
-    out = sys.stdout.buffer
-    writer = _core._TextWriter(args.format)
+    with contextlib.ExitStack() as stack:
+        client = None
+        if pictures:  # no cluster is needed for none
+            workers = min(args.workers or os.cpu_count() or 1, len(pictures))
+            try:
+                client = stack.enter_context(connected(scheduler=args.scheduler, workers=workers))
+            except OSError as error:
+                print(f"mosaiclab: cannot start or join the cluster: {error}", file=sys.stderr)
+                return 2
+        out = sys.stdout.buffer
+        writer = _core._TextWriter(args.format)
 
-    def emit(text: bytes) -> None:
-        out.write(text)
-        out.flush()
+        def emit(text: bytes) -> None:
+            out.write(text)
+            out.flush()
 
-    emit(writer.begin())
-    rows = []
-    if pictures:
-        workers = min(args.workers or os.cpu_count() or 1, len(pictures))
-        with connected(scheduler=args.scheduler, workers=workers) as client:
+        emit(writer.begin())
+        rows = []
+        if client is not None:
             for row in rows_in_order(client, pictures):
                 rows.append(row)
                 emit(writer.picture(row))
-    emit(writer.end(mean_row(rows)))
+        emit(writer.end(mean_row(rows)))
     return 1 if any(row["failed"] for row in rows) else 0
 
 
