@@ -32,7 +32,7 @@
 namespace mosaiclab_python {
 
 static_assert(std::is_same_v<TCells, TRow>, "the batch's rows are the module's cells");
-static_assert(kMeasureCount == kMeasures.size());
+static_assert(kMeasureCount == std::tuple_size_v<decltype(kMeasures)>);
 
 namespace {
 
