@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite; exits non-zero on any failure.
-#   scripts/test.sh              Release build in build/, all tests
+#   scripts/test.sh              Release build in build/, all tests (the Python module's pytest
+#                                suite among them, as the ctest test python_module)
 #   scripts/test.sh --sanitize   the same built with AddressSanitizer + UndefinedBehaviorSanitizer
 #                                in build-asan/ (halt on error, leak detection on)
 #   scripts/test.sh --fuzz [S]   builds the libFuzzer targets with clang and runs each for S seconds

@@ -1,0 +1,134 @@
+// The Python module's one door into the program: every function of the module is one call
+// here, in plain C++ types over contiguous buffers, so the binding (module.cpp) knows nothing of
+// the working images, the bitmaps or the batch. RGB buffers are height x width x 3 bytes, R, G,
+// B; mosaic buffers height x width x 2 signed 32-bit samples, G, C (the layout of TCFASample).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+class TBitmap;
+
+namespace mosaiclab_python {
+
+// An error of the window: the error box's text ("Cannot open file /data/x.jpg.").
+class TWindowError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Arguments the work cannot take: a size the memory budget refuses, samples out of range, a
+// folder that cannot be read.
+class TArgumentError : public std::invalid_argument {
+ public:
+  using std::invalid_argument::invalid_argument;
+};
+
+// TArgumentError when `bytes`, what a call on a height x width picture holds at once besides
+// what already exists, is beyond the machine's memory.
+void EnsureFits(std::uint64_t bytes, std::int64_t height, std::int64_t width);
+
+// What each call below holds while it runs, besides its arguments and its result.
+std::uint64_t MosaicViewBytes(std::int32_t height, std::int32_t width);
+std::uint64_t DemosaicBytes(std::int32_t height, std::int32_t width);
+std::uint64_t MeasureBytes(std::int32_t height, std::int32_t width);
+std::uint64_t SaveBmpBytes(std::int32_t height, std::int32_t width);
+
+// A picture as Load File decodes it.
+class TLoadedPicture {
+ public:
+  explicit TLoadedPicture(std::unique_ptr<TBitmap> bitmap);
+  TLoadedPicture(TLoadedPicture&&) noexcept;
+  ~TLoadedPicture();
+  std::int32_t Height() const;
+  std::int32_t Width() const;
+  // Fills height x width x 3 bytes, R, G, B.
+  void CopyRgb(std::uint8_t* rgb) const;
+
+ private:
+  std::unique_ptr<TBitmap> bitmap_;
+};
+
+// Load File's decoding of the file, opened by its full path as the window's dialog gives it (so
+// the messages name it so). TWindowError.
+TLoadedPicture LoadPicture(const std::string& path);
+
+// The mosaic command's samples of a picture.
+void Mosaic(const std::uint8_t* rgb, std::int32_t height, std::int32_t width, std::int32_t* cfa);
+
+// The false-colour view the mosaic command paints, as R, G, B.
+void MosaicView(const std::int32_t* cfa, std::int32_t height, std::int32_t width,
+                std::uint8_t* rgb);
+
+// The Demosaic command's clamped reconstruction. Every sample must lie in 0..255.
+void Demosaic(const std::int32_t* cfa, std::int32_t height, std::int32_t width, std::uint8_t* rgb);
+
+// The measures in the batch's column order: G Plane, R Plane, B Plane, Color, MeanSE,
+// MeanDCIELab.
+constexpr std::size_t kMeasureCount = 6;
+
+// The value measure `index` hands to the result display. TWindowError for its faults.
+long double Measure(std::size_t index, const std::uint8_t* original, const std::uint8_t* recovered,
+                    std::int32_t height, std::int32_t width);
+
+// The result display's text of a value.
+std::string FloatText(long double value, const std::string& separator);
+
+// Save File of a picture on view, the file created by its full path. TWindowError.
+void SaveBmp(const std::uint8_t* rgb, std::int32_t height, std::int32_t width,
+             const std::string& path);
+
+// The batch's columns: file, width, height, the six measures, error.
+constexpr std::size_t kColumnCount = 10;
+using TCells = std::array<std::string, kColumnCount>;
+const TCells& ColumnNames();
+
+// The batch's row of one picture.
+struct TBatchRow {
+  TCells cells;
+  std::array<std::optional<long double>, kMeasureCount> values;
+  bool failed = false;
+};
+TBatchRow ProcessPath(const std::string& path);
+
+// What the batch's mean row needs of a picture's row.
+struct TRowForMean {
+  std::optional<std::int32_t> width;  // empty when the picture was not decoded
+  std::optional<std::int32_t> height;
+  std::array<std::optional<long double>, kMeasureCount> values;
+};
+
+// The batch's mean row, and the mean of each measure column as it computes it.
+struct TMeanRow {
+  TCells cells;
+  std::array<std::optional<double>, kMeasureCount> values;
+};
+TMeanRow MeanOf(const std::vector<TRowForMean>& rows);
+
+// The batch's pictures for its PATH arguments (folders expanded). TArgumentError.
+std::vector<std::string> ExpandPaths(const std::vector<std::string>& paths);
+
+// The full path the batch opens a picture by.
+std::string FullPathOf(const std::string& path);
+
+// The batch's CSV or JSON text, piece by piece as the rows come.
+class TTextWriter {
+ public:
+  explicit TTextWriter(const std::string& format);  // "csv" or "json"; TArgumentError
+  ~TTextWriter();
+  std::string Begin();
+  std::string Picture(const TCells& row);
+  std::string End(const TCells& mean_row);
+
+ private:
+  struct TState;
+  std::unique_ptr<TState> state_;
+};
+
+}  // namespace mosaiclab_python

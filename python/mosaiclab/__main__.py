@@ -1,0 +1,88 @@
+"""python3 -m mosaiclab: mosaiclab-batch's CSV or JSON output, the pictures processed on a
+dask.distributed cluster."""
+
+from __future__ import annotations
+
+import argparse
+import contextlib
+import os
+import sys
+from typing import List, Optional
+
+from mosaiclab import _core
+from mosaiclab._dataset import connected, expand_inputs, mean_row, rows_in_order
+
+
+def _workers(text: str) -> int:
+    try:
+        count = int(text)
+    except ValueError:
+        count = 0
+    if count < 1:
+        raise argparse.ArgumentTypeError(f"wants a whole number of at least 1, not '{text}'")
+    return count
+
+
+def _parser() -> argparse.ArgumentParser:
+    parser = argparse.ArgumentParser(
+        prog="python3 -m mosaiclab",
+        description="Prints what mosaiclab-batch --format csv|json prints for the same PATHs "
+        "(the same standard output and exit status), each picture processed on a "
+        "dask.distributed worker. A folder stands for its .bmp, .jpg and .jpeg files, sorted "
+        "by name. Exit status: 0 when every picture succeeded, 1 when any failed, 2 for a "
+        "usage error or a cluster that cannot be started or joined (nothing printed then).",
+    )
+    where = parser.add_mutually_exclusive_group()
+    where.add_argument(
+        "--scheduler",
+        metavar="ADDRESS",
+        help="join the running cluster whose scheduler is at ADDRESS (its workers must import "
+        "mosaiclab and see the pictures under the same full paths)",
+    )
+    where.add_argument(
+        "--workers",
+        metavar="N",
+        type=_workers,
+        help="start a local cluster of N worker processes (default: one a core; never more "
+        "than there are pictures)",
+    )
+    parser.add_argument("--format", choices=("csv", "json"), default="csv", help="default: csv")
+    parser.add_argument("paths", nargs="+", metavar="PATH", help="a picture or a folder")
+    return parser
+
+
+def main(argv: Optional[List[str]] = None) -> int:
+    args = _parser().parse_args(argv)
+    try:
+        pictures = expand_inputs(args.paths)
+    except ValueError as error:
+        print(f"mosaiclab: {error} (see --help)", file=sys.stderr)
+        return 2
+    with contextlib.ExitStack() as stack:
+        client = None
+        if pictures:  # no cluster is needed for none
+            workers = min(args.workers or os.cpu_count() or 1, len(pictures))
+            try:
+                client = stack.enter_context(connected(scheduler=args.scheduler, workers=workers))
+            except OSError as error:
+                print(f"mosaiclab: cannot start or join the cluster: {error}", file=sys.stderr)
+                return 2
+        out = sys.stdout.buffer
+        writer = _core._TextWriter(args.format)
+
+        def emit(text: bytes) -> None:
+            out.write(text)
+            out.flush()
+
+        emit(writer.begin())
+        rows = []
+        if client is not None:
+            for row in rows_in_order(client, pictures):
+                rows.append(row)
+                emit(writer.picture(row))
+        emit(writer.end(mean_row(rows)))
+    return 1 if any(row["failed"] for row in rows) else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
