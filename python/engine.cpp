@@ -1,7 +1,8 @@
-// The module's calls over the program's own functions: the decoders of Load File, the mosaic and
-// Demosaic commands' kernels, the measures as their commands run them, Save File, and the
-// batch's pipeline, rows, mean row, inputs and writers. Every step runs between a clear and a
-// check of the floating-point faults, as each command of the window does.
+// The module's calls over the command layer and the program's own functions: Load File's
+// decoding step, the mosaic and Demosaic commands' kernels, the measures as their commands run
+// them, Save File, the batch's run of a picture, and its rows, mean row, inputs and writers.
+// Every step runs between a clear and a check of the floating-point faults, as each command of
+// the window does.
 #include "python/engine.h"
 
 #include <filesystem>
@@ -13,21 +14,22 @@
 #include "cfa/demosaic.h"
 #include "cfa/mosaic.h"
 #include "cli/inputs.h"
-#include "cli/measures.h"
 #include "cli/options.h"
 #include "cli/output.h"
-#include "cli/pipeline.h"
 #include "cli/report.h"
+#include "command/error_text.h"
 #include "command/fault_guard.h"
+#include "command/load_picture.h"
+#include "command/measures.h"
 #include "command/memory_budget.h"
-#include "imaging/picture_file.h"
+#include "command/picture_run.h"
+#include "command/views.h"
 #include "imaging/working_images.h"
 #include "platform/bitmap.h"
 #include "platform/bmp/bmp_writer.h"
 #include "platform/errors.h"
 #include "platform/float_to_str.h"
 #include "platform/memory.h"
-#include "platform/messages.h"
 
 namespace mosaiclab_python {
 
@@ -42,10 +44,10 @@ template <class TStep>
 decltype(auto) WindowStep(TStep&& step) {
   try {
     return Guarded(std::forward<TStep>(step));
-  } catch (const Exception& e) {
-    throw TWindowError(ErrorBoxText(e.Message()));
+  } catch (const Exception&) {
+    throw TWindowError(ErrorBoxTextOf(std::current_exception()));
   } catch (const std::bad_alloc&) {
-    throw TWindowError(ErrorBoxText(EOutOfMemory().Message()));
+    throw TWindowError(ErrorBoxTextOf(std::current_exception()));
   }
 }
 
@@ -159,7 +161,7 @@ void TLoadedPicture::CopyRgb(std::uint8_t* rgb) const {
 
 TLoadedPicture LoadPicture(const std::string& path) {
   auto bitmap = std::make_unique<TBitmap>();
-  WindowStep([&] { DecodePictureFile(FullPathOf(path), *bitmap); });
+  WindowStep([&] { DecodePicture(FullPathOf(path), *bitmap); });
   return TLoadedPicture(std::move(bitmap));
 }
 
@@ -180,7 +182,7 @@ void MosaicView(const std::int32_t* cfa, std::int32_t height, std::int32_t width
   WindowStep([&] {
     std::vector<TCFASample*> rows = RowsOf<TCFASample>(cfa, height, width);
     TBitmap view = Bitmap24(height, width);
-    PaintMosaic(view, rows.data(), height, width);
+    PaintMosaicView(view, rows.data(), height, width);
     for (std::int32_t r = 0; r < height; ++r)
       BgrToRgb(view.ScanLine(r), rgb + r * RowBytes(width, 3), width);
   });
@@ -237,7 +239,7 @@ const TCells& ColumnNames() {
 }
 
 TBatchRow ProcessPath(const std::string& path) {
-  const TPictureResult result = ProcessPicture(path, TPipelineSettings{});
+  const TPictureResult result = RunPicture(path, TPictureRunSettings{});
   TBatchRow row;
   row.cells = PictureRow(result, ".");
   for (std::size_t i = 0; i < kMeasureCount; ++i)

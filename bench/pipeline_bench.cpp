@@ -1,0 +1,82 @@
+// The whole run a user sees, on the shared 24 MP JPEG: the file to the six values as the batch
+// runs it (one picture streamed, as `mosaiclab-batch -j 1 FILE` without the process start), and
+// through the window's handlers on the headless backend (Load File -> mosaic -> Demosaic -> the
+// six measures), each iteration paying for fresh memory as a user's first load does. Beside
+// them in the same run, JpegLoad/float/6000x4000 is the decode alone.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "app/measure_items.h"
+#include "app/unit1.h"
+#include "command/measures.h"
+#include "command/picture_run.h"
+#include "imaging/working_images.h"
+#include "platform/application.h"
+#include "platform/headless/headless_backend.h"
+
+namespace {
+
+const std::string kPicture = std::string(MOSAICLAB_SHARED_IMAGES) + "/big/kodak-tiled-6000x4000.jpg";
+
+void SetRate(benchmark::State& state, double pixels) {
+  state.counters["MP/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * pixels / 1e6,
+                         benchmark::Counter::kIsRate);
+}
+
+void BM_PipelineBatch(benchmark::State& state) {
+  if (!std::filesystem::exists(kPicture)) {
+    state.SkipWithError("big/kodak-tiled-6000x4000.jpg is absent");
+    return;
+  }
+  for (auto _ : state) {
+    const TPictureResult result = RunPicture(kPicture, TPictureRunSettings{});
+    if (result.failed) state.SkipWithError(result.error.c_str());
+    benchmark::DoNotOptimize(result.values);
+  }
+  SetRate(state, 6000.0 * 4000.0);
+}
+
+void BM_PipelineWindow(benchmark::State& state) {
+  if (!std::filesystem::exists(kPicture)) {
+    state.SkipWithError("big/kodak-tiled-6000x4000.jpg is absent");
+    return;
+  }
+  THeadlessBackend backend;
+  Application->SetTitle("mosaiclab");
+  for (auto _ : state) {
+    Application->CreateForm(frmMain);
+    backend.AnswerFileName(kPicture);
+    bool ok = THeadlessBackend::Click(*frmMain, {"File", "Load File"}) &&
+              THeadlessBackend::Click(*frmMain, {"Color Transformation", "mosaic"}) &&
+              THeadlessBackend::Click(*frmMain, {"Color recovery", "Demosaic"});
+    for (const TMeasure& measure : kMeasures)
+      ok = ok && THeadlessBackend::Click(*MeasureItem(*frmMain, measure));
+    if (!ok || !backend.Errors().empty()) state.SkipWithError("a command failed");
+    // The next iteration starts as the program does: no window, no images.
+    state.PauseTiming();
+    Application->DestroyForms();
+    frmMain = nullptr;
+    ReleaseWorkingImages();
+    BuffersAllocated = false;
+    ImageWidth = ImageHeight = 0;
+    backend.ClearRecords();
+    state.ResumeTiming();
+  }
+  SetRate(state, 6000.0 * 4000.0);
+}
+
+const bool kRegistered = [] {
+  benchmark::RegisterBenchmark("Pipeline/batch/6000x4000", BM_PipelineBatch)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark("Pipeline/window/6000x4000", BM_PipelineWindow)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  return true;
+}();
+
+}  // namespace
