@@ -3,16 +3,11 @@
 #include <algorithm>
 
 #include "platform/bitmap.h"
-#include "platform/errors.h"
 #include "platform/memory.h"
 
 void ReadPictureInto(TPictureReader& reader, TBitmap& out) {
   // The whole loaded picture must fit, not only this bitmap: a small file may claim any size.
-  std::uint64_t needed = 0;
-  if (__builtin_add_overflow(LoadedPictureBytes(reader.Width(), reader.Height()),
-                             reader.DecoderBytes(), &needed))
-    throw EOutOfMemory();
-  EnsureFitsInMemory(needed);
+  EnsurePictureFitsInMemory(reader.Width(), reader.Height(), reader.DecoderBytes());
 
   TBitmap picture;
   picture.SetPixelFormat(TPixelFormat::pf24bit);
