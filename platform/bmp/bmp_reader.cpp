@@ -108,11 +108,11 @@ class TBmpReader : public TPictureReader {
       const std::int64_t first = layout_.bottom_up ? std::max<std::int64_t>(0, y - fit + 1) : y;
       const std::int64_t last =
           layout_.bottom_up ? y : std::min<std::int64_t>(height_ - 1, y + fit - 1);
+      block_rows_ = 0;  // nothing held until the read has succeeded
+      block_got_ = source_->ReadAt(RowStart(first), block_.data(),
+                                   static_cast<std::size_t>((last - first + 1) * stride_));
       block_first_ = first;
       block_rows_ = last - first + 1;
-      const std::uint64_t start = RowStart(first);
-      block_got_ =
-          source_->ReadAt(start, block_.data(), static_cast<std::size_t>(block_rows_ * stride_));
     }
     const std::uint64_t from = static_cast<std::uint64_t>(y - block_first_) * stride_;
     if (from >= block_got_) return;

@@ -73,7 +73,7 @@ std::vector<std::vector<std::uint8_t>> RowsOf(const TBitmap& bitmap) {
 }
 
 // Neither reader, nor the whole-picture loads over them, reads what holds no picture file; an
-// endless device is read no further than its first bytes show.
+// endless device is read no further than its first bytes show; a failing read is an error.
 TEST(PictureReader, WhatIsNoFileIsRefusedAtOnce) {
   TScratchFolder folder;
   const std::string fifo = folder / "pipe.bmp";
@@ -98,6 +98,7 @@ TEST(PictureReader, WhatIsNoFileIsRefusedAtOnce) {
        "Cannot open file " + folder / "missing.bmp"},
       {"/dev/zero", "Bitmap image is not valid", "JPEG error #52"},
       {"/dev/urandom", "*", "*"},
+      {"/proc/self/mem", "Stream read error", "Stream read error"},  // reading fails (EIO)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
