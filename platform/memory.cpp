@@ -29,7 +29,8 @@ std::string ReadSmallFile(const std::string& path) {
 // A number from a file holding one ("max" and unreadable files give nothing).
 bool ReadNumber(const std::string& path, std::uint64_t& value) {
   std::string text = ReadSmallFile(path);
-  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+    text.pop_back();
   if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
   value = std::stoull(text);
   return true;
@@ -96,6 +97,10 @@ std::uint64_t LoadedPictureBytes(std::uint64_t width, std::uint64_t height) {
   return pixels + row_tables;
 }
 
-void EnsurePictureFitsInMemory(std::uint64_t width, std::uint64_t height) {
-  EnsureFitsInMemory(LoadedPictureBytes(width, height));
+void EnsurePictureFitsInMemory(std::uint64_t width, std::uint64_t height,
+                               std::uint64_t decoder_bytes) {
+  std::uint64_t bytes = 0;
+  if (__builtin_add_overflow(LoadedPictureBytes(width, height), decoder_bytes, &bytes))
+    throw EOutOfMemory();
+  EnsureFitsInMemory(bytes);
 }

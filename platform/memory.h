@@ -27,9 +27,12 @@ constexpr std::uint64_t kWorkingImageBytesPerPixel = 32;
 // EOutOfMemory when the figure overflows.
 std::uint64_t LoadedPictureBytes(std::uint64_t width, std::uint64_t height);
 
-// Decoders call this with the size a header claims, before they allocate anything large: a small
-// file claiming a huge picture is refused with EOutOfMemory instead of being decoded first.
-void EnsurePictureFitsInMemory(std::uint64_t width, std::uint64_t height);
+// The whole-picture loads (ReadPictureInto) call this with the size a header claims and what the
+// decoder will hold besides its rows, before they allocate anything large: a small file claiming
+// a huge picture is refused with EOutOfMemory instead of being decoded first. The row readers
+// never call it; they check only their own buffers (EnsureFitsInMemory).
+void EnsurePictureFitsInMemory(std::uint64_t width, std::uint64_t height,
+                               std::uint64_t decoder_bytes);
 
 // a * b * c in 64 bits, throwing EOutOfMemory when the product overflows; inputs must be >= 0.
 std::uint64_t CheckedBytes(std::uint64_t a, std::uint64_t b, std::uint64_t c = 1);

@@ -5,6 +5,7 @@
 // caller can refuse a picture by its header's size.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -49,3 +50,14 @@ std::unique_ptr<TPictureReader> OpenJpegReader(const std::string& path);
 // the file ends inside its headers or its colour table. A file of zero bytes is a 0 x 0 picture;
 // pixels the file lacks are black.
 std::unique_ptr<TPictureReader> OpenBmpReader(const std::string& path);
+
+// The same readers over `size` bytes at `data`, which must outlive the reader.
+std::unique_ptr<TPictureReader> OpenJpegReader(const std::uint8_t* data, std::size_t size);
+std::unique_ptr<TPictureReader> OpenBmpReader(const std::uint8_t* data, std::size_t size);
+
+class TBitmap;
+
+// Every row of `reader` into a fresh 24-bit bitmap, swapped into `out` once complete (so `out`
+// is as it was on any error). Refuses up front, with EOutOfMemory, a picture whose whole loaded
+// working set would not fit beside what the decoder holds.
+void ReadPictureInto(TPictureReader& reader, TBitmap& out);

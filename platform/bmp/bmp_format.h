@@ -35,13 +35,15 @@ struct TBmpLayout {
   TBmpEncoding encoding = TBmpEncoding::kIndexed;
   std::array<TBmpColor, 256> palette{};   // entries the file lacks are black
   std::array<TBmpChannel, 3> channels{};  // red, green, blue of kMasked
-  std::size_t pixel_offset = 0;           // where the pixel data starts; may lie past the end
+  std::uint64_t pixel_offset = 0;         // where the pixel data starts; may lie past the end
 };
 
-// Reads the file header, the information header, the bit masks and the colour table.
+// Reads the file header, the information header, the bit masks and the colour table (only as
+// much of a long table as the pixels can use; the rest must exist, and is not read).
 // EReadError when the data ends inside them (or is shorter than the 14-byte file header),
 // EInvalidGraphic when they do not describe a bitmap. The data must not be empty.
-TBmpLayout ParseBmpHeaders(const std::uint8_t* data, std::size_t size);
+class TByteSource;
+TBmpLayout ParseBmpHeaders(TByteSource& source);
 
 // A channel for a bit mask of any width and position (contiguous or not).
 TBmpChannel MakeBmpChannel(std::uint32_t mask);
@@ -53,11 +55,18 @@ inline std::uint8_t ScaleBmpChannel(const TBmpChannel& channel, std::uint32_t pi
   return static_cast<std::uint8_t>((value * 255 + channel.maximum / 2) / channel.maximum);
 }
 
-// Pixel decoders: they write every pixel of the picture into `rows` (row 0 = top, 3 bytes a
-// pixel, blue, green, red), black where the data ends early or RLE codes skip pixels.
-// `data`/`size` are the whole file; reading starts at layout.pixel_offset.
-class TBitmap;
-void DecodeBmpUncompressed(const TBmpLayout& layout, const std::uint8_t* data, std::size_t size,
-                           TBitmap& rows);
-void DecodeBmpRle(const TBmpLayout& layout, const std::uint8_t* data, std::size_t size,
-                  TBitmap& rows);
+// Bytes of one stored row of uncompressed pixels: padded to a multiple of 4.
+inline std::uint64_t BmpStoredRowBytes(const TBmpLayout& layout) {
+  return (static_cast<std::uint64_t>(layout.width) * layout.bits_per_pixel + 31) / 32 * 4;
+}
+
+// Decodes up to `pixels` pixels of uncompressed data (`available` bytes at `src`, beginning at a
+// pixel's first byte) into `dst`, 3 bytes a pixel, blue, green, red; pixels the bytes lack are
+// not written.
+using TBmpRowDecoder = void (*)(const TBmpLayout& layout, const std::uint8_t* src,
+                                std::uint64_t available, std::uint64_t pixels, std::uint8_t* dst);
+TBmpRowDecoder BmpRowDecoder(const TBmpLayout& layout);
+
+// Decodes the RLE8 or RLE4 data that begins at layout.pixel_offset into `picture` (height rows
+// of 3 * width bytes, row 0 = top, already black), reading it a piece at a time.
+void DecodeBmpRle(const TBmpLayout& layout, TByteSource& source, std::uint8_t* picture);

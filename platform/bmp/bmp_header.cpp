@@ -8,10 +8,12 @@
 
 #include "platform/bmp/bmp_format.h"
 #include "platform/errors.h"
+#include "platform/file_io.h"
 
 namespace {
 
 constexpr std::uint64_t kFileHeaderSize = 14;
+constexpr std::uint32_t kLargestHeader = 124;
 
 // Compression codes of the information header.
 constexpr std::uint32_t kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kAlphaBitFields = 6;
@@ -98,6 +100,11 @@ void SetMasks(TBmpLayout& layout, const std::uint8_t* masks) {
     layout.channels[c] = MakeBmpChannel(U32(masks + 4 * c) & used);
 }
 
+// `count` bytes at `offset`, or EReadError when the data ends before them.
+void ReadExactly(TByteSource& source, std::uint64_t offset, std::uint8_t* dst, std::size_t count) {
+  if (source.ReadAt(offset, dst, count) != count) throw EReadError();
+}
+
 }  // namespace
 
 TBmpChannel MakeBmpChannel(std::uint32_t mask) {
@@ -109,17 +116,18 @@ TBmpChannel MakeBmpChannel(std::uint32_t mask) {
   return channel;
 }
 
-TBmpLayout ParseBmpHeaders(const std::uint8_t* data, std::size_t size) {
-  if (size < kFileHeaderSize) throw EReadError();
-  if (data[0] != 'B' || data[1] != 'M') throw EInvalidGraphic();
-  const std::uint64_t pixel_offset_field = U32(data + 10);
+TBmpLayout ParseBmpHeaders(TByteSource& source) {
+  std::uint8_t file_header[kFileHeaderSize];
+  ReadExactly(source, 0, file_header, sizeof file_header);
+  if (file_header[0] != 'B' || file_header[1] != 'M') throw EInvalidGraphic();
+  const std::uint64_t pixel_offset_field = U32(file_header + 10);
 
-  if (size < kFileHeaderSize + 4) throw EReadError();
-  const std::uint8_t* info = data + kFileHeaderSize;
+  std::uint8_t info[kLargestHeader];
+  ReadExactly(source, kFileHeaderSize, info, 4);
   const std::uint32_t header_size = U32(info);
-  const THeaderForm form = FormOfHeader(header_size);
+  const THeaderForm form = FormOfHeader(header_size);  // at most kLargestHeader bytes
   const std::uint64_t header_end = kFileHeaderSize + header_size;
-  if (size < header_end) throw EReadError();
+  ReadExactly(source, kFileHeaderSize, info, header_size);
 
   const TInfoFields f = ReadInfoFields(info, header_size, form);
   if (f.planes != 1) throw EInvalidGraphic();
@@ -154,9 +162,11 @@ TBmpLayout ParseBmpHeaders(const std::uint8_t* data, std::size_t size) {
       if (header_size >= 52) {
         SetMasks(layout, info + 40);
       } else {
-        table_start += f.compression == kAlphaBitFields ? 16 : 12;
-        if (size < table_start) throw EReadError();
-        SetMasks(layout, data + header_end);
+        const std::size_t mask_bytes = f.compression == kAlphaBitFields ? 16 : 12;
+        std::uint8_t masks[16];
+        ReadExactly(source, header_end, masks, mask_bytes);
+        table_start += mask_bytes;
+        SetMasks(layout, masks);
       }
       break;
     default:  // JPEG or PNG inside, OS/2 RLE24, unknown codes
@@ -173,16 +183,18 @@ TBmpLayout ParseBmpHeaders(const std::uint8_t* data, std::size_t size) {
   if (pixel_offset_field > table_start && pixel_offset_field < table_start + entries * entry_size)
     entries = (pixel_offset_field - table_start) / entry_size;
   const std::uint64_t table_end = table_start + entries * entry_size;
-  if (table_end > size) throw EReadError();
+  std::uint8_t last = 0;  // the whole table must be there, even the entries no pixel can use
+  if (table_end > table_start) ReadExactly(source, table_end - 1, &last, 1);
 
   if (indexed) {
     const std::uint64_t used = std::min<std::uint64_t>(entries, std::uint64_t{1} << f.bits);
+    std::uint8_t table[256 * 4];
+    ReadExactly(source, table_start, table, static_cast<std::size_t>(used * entry_size));
     for (std::uint64_t i = 0; i < used; ++i) {
-      const std::uint8_t* entry = data + table_start + i * entry_size;
+      const std::uint8_t* entry = table + i * entry_size;
       layout.palette[i] = TBmpColor{entry[0], entry[1], entry[2]};
     }
   }
-  layout.pixel_offset =
-      static_cast<std::size_t>(pixel_offset_field > table_start ? pixel_offset_field : table_end);
+  layout.pixel_offset = pixel_offset_field > table_start ? pixel_offset_field : table_end;
   return layout;
 }

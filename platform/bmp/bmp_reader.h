@@ -1,5 +1,5 @@
 // Windows bitmap reading: every header form, depth and compression a BMP file can use,
-// delivered as 24-bit rows.
+// delivered as 24-bit rows (the row reader itself: OpenBmpReader in picture_reader.h).
 #pragma once
 
 #include <cstddef>
@@ -13,5 +13,5 @@ class TBitmap;
 // error"), EOutOfMemory; `out` is unchanged on error.
 void ReadBmp(const std::uint8_t* data, std::size_t size, TBitmap& out);
 
-// Reads the file, then ReadBmp. EFOpenError when it cannot be opened.
+// The same from a file. EFOpenError when it cannot be opened (a folder, a named pipe too).
 void LoadBmpFile(const std::string& path, TBitmap& out);

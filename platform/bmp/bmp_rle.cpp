@@ -7,16 +7,17 @@
 // end of a row or of the picture are clipped; data that ends early ends the picture there.
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
-#include "platform/bitmap.h"
 #include "platform/bmp/bmp_format.h"
+#include "platform/file_io.h"
 
 namespace {
 
 // The position of the next pixel in stored order; x stops at the width.
 class TRlePen {
  public:
-  TRlePen(const TBmpLayout& layout, TBitmap& rows) : layout_(layout), rows_(rows) {}
+  TRlePen(const TBmpLayout& layout, std::uint8_t* picture) : layout_(layout), picture_(picture) {}
 
   bool InPicture() const { return y_ < static_cast<std::uint64_t>(layout_.height); }
   void NextRow() {
@@ -34,7 +35,7 @@ class TRlePen {
     const std::int32_t y = static_cast<std::int32_t>(y_);
     const std::int32_t row = layout_.bottom_up ? layout_.height - 1 - y : y;
     const TBmpColor& colour = layout_.palette[index];
-    std::uint8_t* p = rows_.ScanLine(row) + 3 * x;
+    std::uint8_t* p = picture_ + (static_cast<std::uint64_t>(row) * layout_.width + x) * 3;
     p[0] = colour.blue;
     p[1] = colour.green;
     p[2] = colour.red;
@@ -45,8 +46,38 @@ class TRlePen {
 
  private:
   const TBmpLayout& layout_;
-  TBitmap& rows_;
+  std::uint8_t* picture_;
   std::uint64_t x_ = 0, y_ = 0;
+};
+
+// The codes read a piece at a time, in order.
+class TCodeStream {
+ public:
+  TCodeStream(TByteSource& source, std::uint64_t offset)
+      : source_(source), offset_(offset), chunk_(std::size_t{1} << 16) {}
+
+  // The next byte; false where the data ends.
+  bool Next(std::uint8_t& byte) {
+    if (at_ == got_) {
+      if (ended_) return false;
+      got_ = source_.ReadAt(offset_, chunk_.data(), chunk_.size());
+      offset_ += got_;
+      at_ = 0;
+      if (got_ == 0) {
+        ended_ = true;
+        return false;
+      }
+    }
+    byte = chunk_[at_++];
+    return true;
+  }
+
+ private:
+  TByteSource& source_;
+  std::uint64_t offset_;
+  std::vector<std::uint8_t> chunk_;
+  std::size_t at_ = 0, got_ = 0;
+  bool ended_ = false;
 };
 
 // The index of pixel i of a run or literal whose bytes begin with `byte` (RLE4: nibbles).
@@ -57,14 +88,13 @@ unsigned IndexOf(bool nibbles, std::uint8_t byte, unsigned i) {
 
 }  // namespace
 
-void DecodeBmpRle(const TBmpLayout& layout, const std::uint8_t* data, std::size_t size,
-                  TBitmap& rows) {
+void DecodeBmpRle(const TBmpLayout& layout, TByteSource& source, std::uint8_t* picture) {
   const bool nibbles = layout.encoding == TBmpEncoding::kRle4;
-  TRlePen pen(layout, rows);
-  std::uint64_t pos = layout.pixel_offset;
-  while (pen.InPicture() && pos < size && size - pos >= 2) {
-    const unsigned count = data[pos], code = data[pos + 1];
-    pos += 2;
+  TRlePen pen(layout, picture);
+  TCodeStream in(source, layout.pixel_offset);
+  while (pen.InPicture()) {
+    std::uint8_t count = 0, code = 0;
+    if (!in.Next(count) || !in.Next(code)) return;
     if (count > 0) {  // a run
       for (unsigned i = 0; i < count; ++i)
         pen.Put(i, IndexOf(nibbles, code, i));
@@ -74,18 +104,18 @@ void DecodeBmpRle(const TBmpLayout& layout, const std::uint8_t* data, std::size_
     } else if (code == 1) {
       return;
     } else if (code == 2) {
-      if (size - pos < 2) return;
-      pen.Move(data[pos], data[pos + 1]);
-      pos += 2;
-    } else {  // `code` literal indices
-      const std::uint64_t bytes = nibbles ? (code + 1) / 2 : code;
+      std::uint8_t dx = 0, dy = 0;
+      if (!in.Next(dx) || !in.Next(dy)) return;
+      pen.Move(dx, dy);
+    } else {  // `code` literal indices, padded to a 16-bit boundary
+      std::uint8_t byte = 0;
       for (unsigned i = 0; i < code; ++i) {
-        const std::uint64_t at = pos + (nibbles ? i / 2 : i);
-        if (at >= size) return;
-        pen.Put(i, IndexOf(nibbles, data[at], i));
+        if ((!nibbles || i % 2 == 0) && !in.Next(byte)) return;
+        pen.Put(i, IndexOf(nibbles, byte, i));
       }
       pen.Advance(code);
-      pos += bytes + (bytes & 1);
+      const unsigned bytes = nibbles ? (code + 1u) / 2 : code;
+      if (bytes % 2 == 1 && !in.Next(byte)) return;
     }
   }
 }

@@ -1,20 +1,19 @@
 // Uncompressed BMP pixel data: rows of indices, three-byte pixels or masked 16/32-bit pixels,
-// each stored row padded to a multiple of 4 bytes. A row that the data lacks, or the end of a
-// row cut off by the end of the data, is left as the caller cleared it (black).
+// each stored row padded to a multiple of 4 bytes. Pixels the data lacks are not written (the
+// caller has made them black).
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
-#include "platform/bitmap.h"
 #include "platform/bmp/bmp_format.h"
 
 namespace {
 
 void IndexedRow(const TBmpLayout& layout, const std::uint8_t* src, std::uint64_t available,
-                std::uint8_t* dst) {
+                std::uint64_t pixels, std::uint8_t* dst) {
   const unsigned bits = static_cast<unsigned>(layout.bits_per_pixel);
   const unsigned index_mask = (1u << bits) - 1;
-  const std::uint64_t count = std::min<std::uint64_t>(layout.width, available * 8 / bits);
+  const std::uint64_t count = std::min<std::uint64_t>(pixels, available * 8 / bits);
   for (std::uint64_t x = 0; x < count; ++x) {
     const std::uint64_t bit = x * bits;
     const unsigned shift = 8 - bits - static_cast<unsigned>(bit % 8);
@@ -25,16 +24,16 @@ void IndexedRow(const TBmpLayout& layout, const std::uint8_t* src, std::uint64_t
   }
 }
 
-void Rgb24Row(const TBmpLayout& layout, const std::uint8_t* src, std::uint64_t available,
-              std::uint8_t* dst) {
-  const std::uint64_t count = std::min<std::uint64_t>(layout.width, available / 3);
+void Rgb24Row(const TBmpLayout&, const std::uint8_t* src, std::uint64_t available,
+              std::uint64_t pixels, std::uint8_t* dst) {
+  const std::uint64_t count = std::min<std::uint64_t>(pixels, available / 3);
   std::memcpy(dst, src, static_cast<std::size_t>(count * 3));
 }
 
 void MaskedRow(const TBmpLayout& layout, const std::uint8_t* src, std::uint64_t available,
-               std::uint8_t* dst) {
+               std::uint64_t pixels, std::uint8_t* dst) {
   const unsigned bytes = static_cast<unsigned>(layout.bits_per_pixel) / 8;  // 2 or 4
-  const std::uint64_t count = std::min<std::uint64_t>(layout.width, available / bytes);
+  const std::uint64_t count = std::min<std::uint64_t>(pixels, available / bytes);
   const TBmpChannel& red = layout.channels[0];
   const TBmpChannel& green = layout.channels[1];
   const TBmpChannel& blue = layout.channels[2];
@@ -51,20 +50,8 @@ void MaskedRow(const TBmpLayout& layout, const std::uint8_t* src, std::uint64_t 
 
 }  // namespace
 
-void DecodeBmpUncompressed(const TBmpLayout& layout, const std::uint8_t* data, std::size_t size,
-                           TBitmap& rows) {
-  using TRowDecoder =
-      void (*)(const TBmpLayout&, const std::uint8_t*, std::uint64_t, std::uint8_t*);
-  TRowDecoder decode = IndexedRow;
-  if (layout.encoding == TBmpEncoding::kRgb24) decode = Rgb24Row;
-  if (layout.encoding == TBmpEncoding::kMasked) decode = MaskedRow;
-
-  const std::uint64_t stride =
-      (static_cast<std::uint64_t>(layout.width) * layout.bits_per_pixel + 31) / 32 * 4;
-  std::uint64_t row_start = layout.pixel_offset;
-  for (std::int32_t y = 0; y < layout.height && row_start < size; ++y, row_start += stride) {
-    const std::uint64_t available = std::min<std::uint64_t>(stride, size - row_start);
-    const std::int32_t row = layout.bottom_up ? layout.height - 1 - y : y;
-    decode(layout, data + row_start, available, rows.ScanLine(row));
-  }
+TBmpRowDecoder BmpRowDecoder(const TBmpLayout& layout) {
+  if (layout.encoding == TBmpEncoding::kRgb24) return Rgb24Row;
+  if (layout.encoding == TBmpEncoding::kMasked) return MaskedRow;
+  return IndexedRow;
 }

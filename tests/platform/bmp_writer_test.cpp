@@ -17,11 +17,14 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/bitmap.h"
+#include "platform/bmp/bmp_encoding.h"
 #include "platform/bmp/bmp_reader.h"
 #include "platform/errors.h"
+#include "tests/platform/scratch_folder.h"
 
 namespace {
 
@@ -54,31 +57,7 @@ std::vector<std::uint8_t> FileBytes(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// A fresh folder for one test, removed with everything in it afterwards.
-class TScratchFolder {
- public:
-  TScratchFolder() {
-    std::string pattern = (fs::temp_directory_path() / "bmp_writer_XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TScratchFolder() {
-    ::chmod(path_.c_str(), 0700);
-    fs::remove_all(path_);
-  }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& Path() const { return path_; }
-  // The names of the files in the folder (temporary files included).
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(path_))
-      names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
- private:
-  std::string path_;
-};
+using testing_support::TScratchFolder;
 
 // The message of the error SaveBmpFile raises, "" when it succeeds.
 std::string SaveError(const TBitmap& bitmap, const std::string& path) {
@@ -258,11 +237,128 @@ TEST(BmpWriter, FolderWithoutWritePermission) {
     if (SaveError(second, path) != "") return 3;
     if (SaveError(second, inner + "/new.bmp") != "Cannot create file " + inner + "/new.bmp")
       return 4;
+    try {  // a size past 4 GiB is refused before the target is cut
+      TBmpFileWriter writer(path, 40000, 40000);
+      return 5;
+    } catch (const EWriteError&) {
+    }
     return 0;
   });
-  EXPECT_EQ(code, 0) << "2: no unprivileged user; 3: in-place save failed; 4: new file";
+  EXPECT_EQ(code, 0) << "2: no unprivileged user; 3: in-place save failed; 4: new file; "
+                        "5: size past 4 GiB accepted";
   EXPECT_EQ(FileBytes(path), EncodeBmp(second));
   ::chmod(inner.c_str(), 0755);
+}
+
+// The writer given the rows in any order writes the file SaveBmpFile writes, each row at its own
+// offset: across blocks of gathered rows and the last, shorter block.
+TEST(BmpWriter, StreamedRowsInAnyOrderGiveTheSameFile) {
+  TScratchFolder folder;
+  const struct { int width, height; } sizes[] = {{5, 3}, {1, 1}, {700, 1000}};
+  for (const auto& size : sizes) {
+    const TBitmap bitmap = Pattern(size.width, size.height, 3);
+    std::vector<std::vector<int>> orders(3);
+    for (int y = 0; y < size.height; ++y) {
+      orders[0].push_back(y);                                             // top row first
+      orders[1].push_back(size.height - 1 - y);                           // file order
+      orders[2].push_back(y % 2 == 0 ? y / 2 : size.height - 1 - y / 2);  // from both ends
+    }
+    for (const std::vector<int>& order : orders) {
+      SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height) +
+                   ", first row " + std::to_string(order[0]));
+      const std::string path = folder / "picture.bmp";
+      TBmpFileWriter writer(path, size.width, size.height);
+      for (int row : order)
+        writer.WriteRow(row, bitmap.ScanLine(row));
+      writer.Commit();
+      EXPECT_EQ(FileBytes(path), EncodeBmp(bitmap));
+      EXPECT_EQ(folder.Names(), std::vector<std::string>{"picture.bmp"});
+    }
+  }
+}
+
+// Until Commit the target is untouched; a writer given up removes all it made.
+TEST(BmpWriter, WriterWithoutCommitLeavesNothingBehind) {
+  TScratchFolder folder;
+  const std::string earlier = folder / "earlier.bmp";
+  SaveBmpFile(Pattern(3, 3), earlier);
+  const std::vector<std::uint8_t> before = FileBytes(earlier);
+  for (const std::string& path : {earlier, folder / "new.bmp"}) {
+    TBmpFileWriter writer(path, 700, 1000);
+    const TBitmap rows = Pattern(700, 2);
+    writer.WriteRow(0, rows.ScanLine(0));
+    writer.WriteRow(999, rows.ScanLine(1));
+    EXPECT_THROW(writer.Commit(), EWriteError);  // rows missing
+    EXPECT_EQ(FileBytes(earlier), before);
+  }
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"earlier.bmp"});
+}
+
+// Sizes past the format's 32-bit file size are refused before anything is opened, made or cut:
+// beside an earlier file, under a new name, and at a pipe that nobody reads (where opening
+// would wait). The largest size that fits is accepted.
+TEST(BmpWriter, FileBeyondFourGiBIsRefusedBeforeAnyFileIsTouched) {
+  TScratchFolder folder;
+  const std::string earlier = folder / "earlier.bmp";
+  SaveBmpFile(Pattern(3, 3), earlier);
+  const std::vector<std::uint8_t> before = FileBytes(earlier);
+  const std::string fifo = folder / "pipe.bmp";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // 16383 pixels a row are stored in 49152 bytes; 87381 such rows and the headers fit in 4 GiB.
+  ASSERT_EQ(BmpStoredRow(16383), 49152u);
+  const struct {
+    std::int32_t width, height;
+  } too_large[] = {{16383, 87382}, {40000, 40000}, {INT32_MAX, 1}, {1, INT32_MAX}};
+  for (const auto& size : too_large) {
+    for (const std::string& path : {earlier, folder / "new.bmp", fifo}) {
+      SCOPED_TRACE(path + " " + std::to_string(size.width) + " x " + std::to_string(size.height));
+      try {
+        TBmpFileWriter writer(path, size.width, size.height);
+        ADD_FAILURE() << "accepted";
+      } catch (const EWriteError& e) {
+        EXPECT_EQ(e.Message(), "Stream write error");
+      }
+    }
+  }
+  EXPECT_EQ(FileBytes(earlier), before);
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"earlier.bmp", "pipe.bmp"}));
+  { TBmpFileWriter largest(folder / "new.bmp", 16383, 87381); }
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"earlier.bmp", "pipe.bmp"}));
+}
+
+// A pipe is written in place and in file order, whatever order the rows come in, and only while
+// something reads it; devices are written in place, a full one failing with the write error.
+TEST(BmpWriter, PipesAndDevicesAreWrittenInPlace) {
+  TScratchFolder folder;
+  const std::string fifo = folder / "pipe.bmp";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const TBitmap bitmap = Pattern(700, 1000, 5);
+  EXPECT_EQ(SaveError(bitmap, fifo), "Cannot create file " + fifo);  // nobody reads it
+
+  const int read_end = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(read_end, 0);
+  std::vector<std::uint8_t> received;
+  std::thread reader;
+  {
+    TBmpFileWriter writer(fifo, 700, 1000);
+    reader = std::thread([&] {  // till the writer closes its end
+      ::fcntl(read_end, F_SETFL, 0);
+      std::uint8_t chunk[4096];
+      for (ssize_t got; (got = ::read(read_end, chunk, sizeof chunk)) > 0;)
+        received.insert(received.end(), chunk, chunk + got);
+    });
+    EXPECT_NO_THROW({
+      for (int row = 0; row < 1000; ++row)  // top row first: the pipe wants it last
+        writer.WriteRow(row, bitmap.ScanLine(row));
+      writer.Commit();
+    });
+  }
+  reader.join();
+  ::close(read_end);
+  EXPECT_EQ(received, EncodeBmp(bitmap));
+  EXPECT_EQ(SaveError(bitmap, "/dev/null"), "");
+  EXPECT_EQ(SaveError(bitmap, "/dev/full"), "Stream write error");
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"pipe.bmp"});
 }
 
 }  // namespace

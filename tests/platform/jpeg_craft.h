@@ -1,6 +1,7 @@
 // Hand-made JPEG streams for the decoder's tests: the smallest legal pieces (one quantisation
 // table of ones, Huffman tables with a single one-bit code) put together so that a header can
-// claim any size and a progressive file can carry any number of scans.
+// claim any size and a progressive file can carry any number of scans; and one block of extreme
+// coefficients for the arithmetic of the inverse DCT.
 #pragma once
 
 #include <cstdint>
@@ -29,14 +30,14 @@ inline void Marker(std::vector<std::uint8_t>& out, std::uint8_t code, int length
   Put16(out, length);
 }
 
-// A Huffman table (class 0 DC, 1 AC) whose only symbol 0 has the code "0".
-inline void OneCodeTable(std::vector<std::uint8_t>& out, int table_class) {
+// A Huffman table (class 0 DC, 1 AC) whose only symbol (0 unless told) has the code "0".
+inline void OneCodeTable(std::vector<std::uint8_t>& out, int table_class, std::uint8_t symbol = 0) {
   Marker(out, 0xC4, 2 + 1 + 16 + 1);
   out.push_back(static_cast<std::uint8_t>(table_class << 4));
   out.push_back(1);
   for (int i = 1; i < 16; ++i)
     out.push_back(0);
-  out.push_back(0);
+  out.push_back(symbol);
 }
 
 inline std::vector<std::uint8_t> Craft(const TCraft& c) {
@@ -84,6 +85,44 @@ inline std::vector<std::uint8_t> Craft(const TCraft& c) {
     out.push_back(0xFF);
     out.push_back(0xD9);
   }
+  return out;
+}
+
+// An 8 x 8 grey baseline picture of one block whose 64 coefficients are all +32767 (the only
+// DC size and the only AC run/size are 15 bits), dequantised by a 16-bit table of `quant` in
+// every place. The float inverse DCT sums them to about 7 * 32767 * quant at the top left
+// sample: past the range of int for quant above about 9400, so turning the sums into samples
+// raises the "invalid" floating-point flag, although libjpeg reports nothing wrong.
+inline std::vector<std::uint8_t> ExtremeCoefficients(int quant = 65535) {
+  std::vector<std::uint8_t> out{0xFF, 0xD8};
+  Marker(out, 0xDB, 2 + 1 + 128);
+  out.push_back(0x10);  // 16-bit entries, table 0
+  for (int i = 0; i < 64; ++i)
+    Put16(out, quant);
+  Marker(out, 0xC0, 8 + 3);
+  out.push_back(8);
+  Put16(out, 8);
+  Put16(out, 8);
+  out.push_back(1);
+  out.push_back(1);
+  out.push_back(0x11);
+  out.push_back(0);
+  OneCodeTable(out, 0, 15);    // DC: a difference of 15 bits
+  OneCodeTable(out, 1, 0x0F);  // AC: no zero run, 15 bits
+  Marker(out, 0xDA, 6 + 2);
+  out.push_back(1);
+  out.push_back(1);
+  out.push_back(0);
+  out.push_back(0);
+  out.push_back(63);
+  out.push_back(0);
+  for (int i = 0; i < 64; ++i) {  // code "0", then 15 one bits: 0x7F 0xFF (0xFF stuffed with 0)
+    out.push_back(0x7F);
+    out.push_back(0xFF);
+    out.push_back(0x00);
+  }
+  out.push_back(0xFF);
+  out.push_back(0xD9);
   return out;
 }
 

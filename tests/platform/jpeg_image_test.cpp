@@ -8,6 +8,8 @@
 #include <jerror.h>
 // clang-format on
 
+#include <cfenv>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -237,6 +239,40 @@ TEST(JpegImage, KodakJpegsDecode) {
     const bool portrait = bitmap.Width() == 512;
     EXPECT_EQ(bitmap.Width(), portrait ? 512 : 768);
     EXPECT_EQ(bitmap.Height(), portrait ? 768 : 512);
+  }
+}
+
+// Coefficients at the limit of 16 bits times a 16-bit quantisation table: libjpeg's plain float
+// inverse DCT turns sums beyond the range of int into samples, which raises the "invalid" flag
+// while the picture decodes without an error; the same block under a table of ones raises
+// nothing. libjpeg-turbo's SSE2 float IDCT rounds by adding a magic constant, never converting,
+// so it raises no flag: the plain one runs where the library has no vector code, or (as here, in
+// a fresh process, because the library picks its code once) with JSIMD_FORCENONE=1.
+TEST(JpegImage, ExtremeCoefficientsRaiseTheInvalidFlagInThePlainIdct) {
+  const std::vector<std::uint8_t> extreme = jpeg_craft::ExtremeCoefficients();
+  TJPEGImage jpeg;
+  jpeg.LoadFromMemory(extreme.data(), extreme.size());
+  TBitmap bitmap;
+  EXPECT_NO_THROW(bitmap.Assign(jpeg));
+  EXPECT_EQ(bitmap.Width(), 8);
+
+  const char* forced = std::getenv("JSIMD_FORCENONE");
+  if (forced == nullptr || std::string(forced) != "1") {
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    const std::string command = "JSIMD_FORCENONE=1 '" + self +
+                                "' --gtest_filter=JpegImage.ExtremeCoefficients* >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << "the plain IDCT raised no flag (or an error)";
+    return;
+  }
+  for (const int quant : {65535, 1}) {
+    SCOPED_TRACE(quant);
+    const std::vector<std::uint8_t> bytes = jpeg_craft::ExtremeCoefficients(quant);
+    jpeg.LoadFromMemory(bytes.data(), bytes.size());
+    std::feclearexcept(FE_ALL_EXCEPT);
+    EXPECT_NO_THROW(bitmap.Assign(jpeg));
+    const bool invalid = std::fetestexcept(FE_INVALID) != 0;
+    std::feclearexcept(FE_ALL_EXCEPT);
+    EXPECT_EQ(invalid, quant == 65535);
   }
 }
 
