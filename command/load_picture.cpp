@@ -1,8 +1,6 @@
 #include "command/load_picture.h"
 
-#include <algorithm>
 #include <cctype>
-#include <vector>
 
 #include "command/fault_guard.h"
 #include "command/memory_budget.h"
@@ -25,24 +23,12 @@ std::unique_ptr<TPictureReader> OpenPicture(const std::string& path) {
 }
 
 void DecodePicture(const std::string& path, TBitmap& out) {
-  // A fault inside the decoder (libjpeg's float IDCT turning an out-of-range sum into an
-  // integer raises "invalid" without failing) fails the load here, before anything changed.
+  // A fault inside the decoder is the load's error here, before anything changed.
   TFaultGuard guard;
   const std::unique_ptr<TPictureReader> reader = OpenPicture(path);
-  const std::int32_t height = reader->Height();
-  const std::int32_t width = reader->Width();
-  EnsureLoadFits(height, width, reader->DecoderBytes());
+  EnsureLoadFits(reader->Height(), reader->Width(), reader->DecoderBytes());
   TBitmap decoded;
-  decoded.SetPixelFormat(TPixelFormat::pf24bit);
-  decoded.SetSize(width, height);
-  constexpr std::int32_t kChunk = 16;
-  std::uint8_t* rows[kChunk];
-  for (std::int32_t r = 0; r < height; r += kChunk) {
-    const std::int32_t count = std::min(kChunk, height - r);
-    for (std::int32_t k = 0; k < count; ++k)
-      rows[k] = decoded.ScanLine(r + k);
-    reader->ReadRows(rows, count);
-  }
+  ReadPictureInto(*reader, decoded);
   guard.Check();
   out.Swap(decoded);
 }

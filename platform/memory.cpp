@@ -88,19 +88,3 @@ std::uint64_t CheckedBytes(std::uint64_t a, std::uint64_t b, std::uint64_t c) {
     throw EOutOfMemory();
   return abc;
 }
-
-std::uint64_t LoadedPictureBytes(std::uint64_t width, std::uint64_t height) {
-  const std::uint64_t per_pixel = 2 * 3 + kWorkingImageBytesPerPixel;
-  const std::uint64_t row_tables = CheckedBytes(height, 3 * sizeof(void*));
-  const std::uint64_t pixels = CheckedBytes(width, height, per_pixel);
-  if (pixels > UINT64_MAX - row_tables) throw EOutOfMemory();
-  return pixels + row_tables;
-}
-
-void EnsurePictureFitsInMemory(std::uint64_t width, std::uint64_t height,
-                               std::uint64_t decoder_bytes) {
-  std::uint64_t bytes = 0;
-  if (__builtin_add_overflow(LoadedPictureBytes(width, height), decoder_bytes, &bytes))
-    throw EOutOfMemory();
-  EnsureFitsInMemory(bytes);
-}

@@ -18,21 +18,5 @@ bool CgroupMemory(std::uint64_t& limit, std::uint64_t& usage);
 // MemoryLimitBytes(): the one test of whether something can be allocated at all.
 void EnsureFitsInMemory(std::uint64_t bytes);
 
-// Bytes of working images a loaded picture needs per pixel (two full-colour images of three
-// 32-bit channels and the mosaic of two), besides its two 24-bit bitmaps.
-constexpr std::uint64_t kWorkingImageBytesPerPixel = 32;
-
-// Bytes the program holds at once for a loaded picture of width x height: the decoded 24-bit
-// bitmap, the view's 24-bit bitmap and the three working images with their row tables.
-// EOutOfMemory when the figure overflows.
-std::uint64_t LoadedPictureBytes(std::uint64_t width, std::uint64_t height);
-
-// The whole-picture loads (ReadPictureInto) call this with the size a header claims and what the
-// decoder will hold besides its rows, before they allocate anything large: a small file claiming
-// a huge picture is refused with EOutOfMemory instead of being decoded first. The row readers
-// never call it; they check only their own buffers (EnsureFitsInMemory).
-void EnsurePictureFitsInMemory(std::uint64_t width, std::uint64_t height,
-                               std::uint64_t decoder_bytes);
-
 // a * b * c in 64 bits, throwing EOutOfMemory when the product overflows; inputs must be >= 0.
 std::uint64_t CheckedBytes(std::uint64_t a, std::uint64_t b, std::uint64_t c = 1);

@@ -3,11 +3,17 @@
 #include <algorithm>
 
 #include "platform/bitmap.h"
+#include "platform/errors.h"
 #include "platform/memory.h"
 
 void ReadPictureInto(TPictureReader& reader, TBitmap& out) {
-  // The whole loaded picture must fit, not only this bitmap: a small file may claim any size.
-  EnsurePictureFitsInMemory(reader.Width(), reader.Height(), reader.DecoderBytes());
+  // The bitmap and what the decoder holds beside it must fit before either is allocated: a
+  // small file may claim any size. (Load File checks its whole working set before this.)
+  const std::uint64_t bitmap = CheckedBytes(static_cast<std::uint64_t>(reader.Width()),
+                                            static_cast<std::uint64_t>(reader.Height()), 3);
+  std::uint64_t bytes = 0;
+  if (__builtin_add_overflow(bitmap, reader.DecoderBytes(), &bytes)) throw EOutOfMemory();
+  EnsureFitsInMemory(bytes);
 
   TBitmap picture;
   picture.SetPixelFormat(TPixelFormat::pf24bit);

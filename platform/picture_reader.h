@@ -58,6 +58,6 @@ std::unique_ptr<TPictureReader> OpenBmpReader(const std::uint8_t* data, std::siz
 class TBitmap;
 
 // Every row of `reader` into a fresh 24-bit bitmap, swapped into `out` once complete (so `out`
-// is as it was on any error). Refuses up front, with EOutOfMemory, a picture whose whole loaded
-// working set would not fit beside what the decoder holds.
+// is as it was on any error). Refuses up front, with EOutOfMemory, a picture whose bitmap would
+// not fit beside what the decoder holds.
 void ReadPictureInto(TPictureReader& reader, TBitmap& out);

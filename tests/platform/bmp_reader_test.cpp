@@ -440,9 +440,7 @@ TEST(BmpReader, HugeClaimsAllocateNothingBeyondThePicture) {
   } huge[] = {{INT_MAX, INT_MAX},
               {INT_MAX, INT_MIN + 1},
               {1 << 20, 1 << 20},
-              {3000000, 2000000},
-              // a 10.8 GB bitmap could be had, but not the 137 GB the loaded picture needs
-              {60000, 60000}};
+              {3000000, 2000000}};  // (Load File refuses far smaller claims: its working set)
   for (const auto& size : huge) {
     TBmpFile f;
     f.width = size.width;

@@ -57,19 +57,6 @@ TEST(JpegLimits, PictureBeyondPhysicalMemoryIsRefusedBeforeAllocating) {
   EXPECT_LT(PeakResidentBytes(), std::uint64_t{1} << 30);
 }
 
-// A baseline file needs no coefficient buffer, but the loaded picture's working set (two bitmaps
-// and the working images, 163 GB at 65500 x 65500) decides: refused before the bitmap exists.
-TEST(JpegLimits, BaselinePictureWhoseWorkingSetExceedsMemoryIsRefusedBeforeAllocating) {
-  if (PhysicalMemoryBytes() > 163'000'000'000ull)
-    GTEST_SKIP() << "this machine could hold the picture";
-  const std::vector<std::uint8_t> bytes =
-      jpeg_craft::Craft({.width = 65500, .height = 65500, .components = 3, .data_bytes = 2});
-  TBitmap out;
-  EXPECT_THROW(Decode(bytes, out), EOutOfMemory);
-  EXPECT_TRUE(out.Empty());
-  EXPECT_LT(PeakResidentBytes(), std::uint64_t{1} << 30);
-}
-
 // Up to kMaxJpegScans scans decode; one more is refused with its own message.
 TEST(JpegLimits, ProgressiveFileWithTooManyScansIsRefused) {
   TBitmap out;
