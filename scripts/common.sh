@@ -6,7 +6,7 @@ JOBS=$(nproc 2>/dev/null || echo 2)
 
 # Debian packages the build and the tests need; installed only when missing.
 PACKAGES=(cmake make g++ pkg-config qt6-base-dev libgl-dev libjpeg62-turbo-dev libgtest-dev
-          libgmock-dev libbenchmark-dev)
+          libgmock-dev libbenchmark-dev libpng-dev chromium)
 
 ensure_packages() {
   local missing=()
