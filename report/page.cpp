@@ -23,7 +23,7 @@ thead th::after { content: " \2195"; color: #9aa1a7; }
 thead th[aria-sort=ascending]::after { content: " \2191"; color: #1d2327; }
 thead th[aria-sort=descending]::after { content: " \2193"; color: #1d2327; }
 td.num, th.num { text-align: right; }
-td.error { color: #a4262c; }
+td.error { color: #a4262c; min-width: 12em; }
 tfoot td { font-weight: 600; border-top: 2px solid #9aa1a7; }
 .figures { display: flex; flex-wrap: wrap; gap: 12px; align-items: flex-start; }
 figure { margin: 0; }
