@@ -99,8 +99,8 @@ std::string BarChartSvg(const std::string& title, const std::string& axis_title,
   }
   const TBarLayout layout = LayOutBars(values);
   const double x0 = 16 + 7.0 * static_cast<double>(longest);
-  const double plot = 420;
-  const double width = x0 + plot + 250;
+  const double plot = 320;
+  const double width = x0 + plot + 96;
   const double top = 36, row = 22;
   const double bottom = top + row * static_cast<double>(std::max<std::size_t>(bars.size(), 1));
   const double height = bottom + 46;
@@ -127,16 +127,18 @@ std::string BarChartSvg(const std::string& title, const std::string& axis_title,
       svg += Text(x0 + 6, y + 15, "no value", "class=\"note\"");
     } else if (shape.capped) {
       // Past the axis's end, broken by two slanted gaps: the bar has no length on this axis.
-      svg += Rect(x0, y + 4, plot + 18, 14, "class=\"bar capped\"");
+      svg += Rect(x0, y + 3, plot + 18, 16, "class=\"bar capped\"");
       for (double gap : {plot + 4, plot + 9}) {
         svg += "<path d=\"M" + At(x0 + gap) + " " + At(y + 20) + " L" + At(x0 + gap + 4) + " " +
                At(y + 2) + "\" class=\"break\"/>";
       }
-      svg += Text(x0 + plot + 24, y + 15, bars[i].text + " (too small to measure)",
-                  "class=\"capped-label\"");
+      svg +=
+          Text(x0 + 6, y + 15, bars[i].text + " (too small to measure)", "class=\"capped-label\"");
     } else {
       svg += Rect(x0, y + 4, plot * shape.length, 14, "class=\"bar\"");
-      svg += Text(x0 + plot * shape.length + 6, y + 15, bars[i].text);
+      // Two digits past the axis's: the exact text is in the bar's title.
+      svg += Text(x0 + plot * shape.length + 6, y + 15,
+                  FixedText(*bars[i].value, layout.axis.decimals + 2, separator));
     }
     svg += "</g>";
   }

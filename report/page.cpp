@@ -26,6 +26,7 @@ td.num, th.num { text-align: right; }
 td.error { color: #a4262c; min-width: 12em; }
 tfoot td { font-weight: 600; border-top: 2px solid #9aa1a7; }
 .figures { display: flex; flex-wrap: wrap; gap: 12px; align-items: flex-start; }
+.charts { display: flex; flex-wrap: wrap; column-gap: 48px; }
 figure { margin: 0; }
 figcaption { font-size: 12px; color: #50575e; }
 img { display: block; border: 1px solid #d0d4d8; }
@@ -37,10 +38,11 @@ svg .title { font-weight: 600; font-size: 13px; }
 svg .axis { stroke: #50575e; }
 svg .grid { stroke: #e3e6e8; }
 svg .bar { fill: #3b6ea8; }
-svg .capped { fill: #7a9cc6; }
+svg .capped { fill: #24507f; }
 svg .break { stroke: #fff; stroke-width: 2; }
-svg .capped-label, svg .note { fill: #50575e; font-style: italic; }
 svg text { fill: #1d2327; }
+svg .note { fill: #50575e; font-style: italic; }
+svg text.capped-label { fill: #fff; font-style: italic; }
 )";
 
 // Sorts the table by a column at a click on its name, ascending then descending: numbers by
@@ -161,10 +163,10 @@ std::string Charts(const TReportTable& table, const TDeltaEHistogram& histogram,
     }
     html += BarChartSvg(title, axis, entries, table.decimal_separator) + "\n";
   };
+  html += "<div class=\"charts\">\n";
   bars(kColourPsnrColumn, "Color PSNR per picture", "Color PSNR (dB), higher is better");
-  bars(kMeanDeltaEColumn, "Mean Delta E per picture",
-       "mean CIELab Delta E over the measured region, lower is better");
-  html += HistogramSvg(histogram, table.decimal_separator) + "\n";
+  bars(kMeanDeltaEColumn, "Mean Delta E per picture", "mean CIELab Delta E, lower is better");
+  html += "</div>\n" + HistogramSvg(histogram, table.decimal_separator) + "\n";
   html += "<p>" + std::to_string(histogram.Total()) + " measured pixels of " +
           std::to_string(measured_pictures) + (measured_pictures == 1 ? " picture" : " pictures") +
           "; the last bin holds every Delta E of 20 and above.</p>\n";
@@ -222,7 +224,7 @@ std::string PictureSection(const TReportTable& table, std::size_t index,
             "<figcaption>" + view.caption + "</figcaption></figure>\n";
   }
   html += "</div>\n" + ColourBarSvg("scale-" + std::to_string(index + 1)) + "\n";
-  html += "<h4>Where it fails</h4>\n";
+  html += "<h4" + Attribute("id", PictureId(index) + "-windows") + ">Where it fails</h4>\n";
   if (images.windows.empty()) {
     return html + "<p>No 32 \u00d7 32 window fits in the measured region.</p>\n</article>\n";
   }
