@@ -53,6 +53,8 @@ window.addEventListener('load', () => {
     const table = page.getElementById('results-table');
     lines.push('body-rows ' + table.tBodies[0].rows.length);
     lines.push('foot-rows ' + table.tFoot.rows.length);
+    for (const row of table.rows)
+      lines.push('cells ' + Array.from(row.cells).map(c => c.textContent).join('\t'));
     const heads = Array.from(table.tHead.rows[0].cells);
     const files = () => Array.from(table.rows).slice(1).map(r => r.cells[0].textContent).join('|');
     for (const name of ['width', 'Color', 'Color', 'file', 'error']) {
@@ -90,15 +92,14 @@ std::string ExpectedOrder(const TReportTable& table, std::size_t column, bool nu
   for (std::size_t i = 0; i < order.size(); ++i)
     order[i] = i;
   const auto key = [&](std::size_t i) { return table.pictures[i][column]; };
+  const auto less = [&](std::size_t a, std::size_t b) {
+    return numeric ? *CellNumber(key(a), table.decimal_separator) <
+                         *CellNumber(key(b), table.decimal_separator)
+                   : key(a) < key(b);
+  };
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
     if (key(a).empty() || key(b).empty()) return !key(a).empty() && key(b).empty();
-    const bool less = numeric ? *CellNumber(key(a), table.decimal_separator) <
-                                    *CellNumber(key(b), table.decimal_separator)
-                              : key(a) < key(b);
-    const bool greater = numeric ? *CellNumber(key(b), table.decimal_separator) <
-                                       *CellNumber(key(a), table.decimal_separator)
-                                 : key(b) < key(a);
-    return ascending ? less : greater;
+    return ascending ? less(a, b) : less(b, a);
   });
   std::string files;
   for (std::size_t i : order)
@@ -143,12 +144,14 @@ TEST(ReportInBrowser, EveryImageLoadsAndTheTableSorts) {
   const std::size_t from = dom.find('>', open) + 1;
   std::stringstream lines(Decoded(dom.substr(from, dom.find("</pre>", from) - from)));
   std::map<std::string, std::string> result;
-  std::vector<std::string> sorted, broken;
+  std::vector<std::string> sorted, broken, cells;
   for (std::string line; std::getline(lines, line);) {
     const std::string key = line.substr(0, line.find(' '));
     const std::string value = line.substr(key.size() + 1);
     if (key == "sorted") {
       sorted.push_back(value);
+    } else if (key == "cells") {
+      cells.push_back(value);
     } else if (key == "broken") {
       broken.push_back(value);
     } else {
@@ -165,6 +168,19 @@ TEST(ReportInBrowser, EveryImageLoadsAndTheTableSorts) {
   EXPECT_EQ(result["charts"], std::to_string(3 + 4));  // two bar charts, the histogram, 4 scales
   EXPECT_EQ(result["body-rows"], std::to_string(table.pictures.size()));
   EXPECT_EQ(result["foot-rows"], "1");
+  // The page shows the table's texts exactly: header, pictures in input order, the mean.
+  std::vector<std::string> texts;
+  const auto joined = [](const std::vector<std::string>& row) {
+    std::string text;
+    for (std::size_t c = 0; c < row.size(); ++c)
+      text += (c ? "\t" : "") + row[c];
+    return text;
+  };
+  texts.push_back(joined(table.header));
+  for (const auto& row : table.pictures)
+    texts.push_back(joined(row));
+  texts.push_back(joined(table.mean));
+  EXPECT_EQ(cells, texts);
 
   // Numbers by value (20 < 64 < 150, 1000000000 the largest), texts by characters, the empty
   // cells of the failed picture and the mean row last either way.
