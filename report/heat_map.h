@@ -1,5 +1,5 @@
-// The colours of the Delta E heat map, shared by the saved map (--error-map) and the report:
-// where, and how badly, a reconstruction misses the loaded picture.
+// The colours of the Delta E heat map (the scale of --error-map) for the report: where, and how
+// badly, a reconstruction misses the loaded picture.
 #pragma once
 
 #include <cstdint>
