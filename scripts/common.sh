@@ -6,7 +6,10 @@ JOBS=$(nproc 2>/dev/null || echo 2)
 
 # Debian packages the build and the tests need; installed only when missing.
 PACKAGES=(cmake make g++ pkg-config qt6-base-dev libgl-dev libjpeg62-turbo-dev libgtest-dev
-          libgmock-dev libbenchmark-dev libpng-dev chromium)
+          libgmock-dev libbenchmark-dev)
+
+# The report's PNG files, and the browser its test opens the report in.
+PACKAGES+=(libpng-dev chromium)
 
 ensure_packages() {
   local missing=()
