@@ -10,6 +10,9 @@ PACKAGES=(cmake make g++ pkg-config qt6-base-dev libgl-dev libjpeg62-turbo-dev l
           pybind11-dev python3-dev python3-numpy python3-pytest python3-distributed
           python3-setuptools python3-venv)
 
+# The report's PNG files, and the browser its test opens the report in.
+PACKAGES+=(libpng-dev chromium)
+
 ensure_packages() {
   local missing=()
   for p in "$@"; do

@@ -1,0 +1,54 @@
+// The report's charts as inline SVG: bars of a value per picture, the histogram of per-pixel
+// Delta E, and the colour bar of the heat map. Texts are escaped here; sizes are in pixels.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "report/histogram.h"
+
+// The value the measures give for an error too small to measure (an exact match).
+constexpr double kTooSmallToMeasure = 1000000000.0;
+
+// An axis from 0 to `top` in ticks `step` apart, labelled with `decimals` digits.
+struct TAxis {
+  double top;
+  double step;
+  int decimals;
+};
+
+// The axis that holds `largest` with about five ticks of 1, 2 or 5 times a power of ten; 0 to 1
+// when `largest` is not above 0.
+TAxis NiceAxis(double largest);
+
+struct TBarShape {
+  bool present;   // false: no value, no bar
+  bool capped;    // kTooSmallToMeasure: drawn past the axis's end, broken, labelled
+  double length;  // of the axis, 0 to 1 (1 for a capped bar)
+};
+
+struct TBarLayout {
+  TAxis axis;  // fits every value but the capped ones
+  std::vector<TBarShape> bars;
+};
+
+// Negative values are drawn as 0.
+TBarLayout LayOutBars(const std::vector<std::optional<double>>& values);
+
+struct TBar {
+  std::string label;            // the picture
+  std::optional<double> value;  // empty: no bar
+  std::string text;             // the value as the table shows it
+};
+
+// Horizontal bars, one a picture, on an axis titled `axis_title` (with its unit).
+std::string BarChartSvg(const std::string& title, const std::string& axis_title,
+                        const std::vector<TBar>& bars, const std::string& separator);
+
+// Share of the measured pixels in each bin, coloured as the heat map colours the bin's middle.
+std::string HistogramSvg(const TDeltaEHistogram& histogram, const std::string& separator);
+
+// The heat map's scale, 0 to kErrorMapTop with labelled ticks, and the frame's grey; `id` makes
+// its gradient's name unique in the page.
+std::string ColourBarSvg(const std::string& id);

@@ -1,0 +1,54 @@
+// The HTML report of a run: DIR/index.html and the pictures it shows under DIR/images/, a page
+// that works offline as one folder.
+//
+// How a front end drives it:
+//   1. TRunReport report(dir);  // makes DIR and DIR/images
+//   2. For each picture, on whichever job runs it, before its run:
+//        std::unique_ptr<TPictureObserver> observer = report.Observe(index, SaveName(path));
+//        settings.observer = observer.get();
+//        RunPicture(path, settings);
+//      `index` is the picture's place in the input order, NAME differs between pictures (refuse
+//      inputs that share one before any work, as for --save-dir). As the rows pass, the observer
+//      writes the four full-size PNGs (original, mosaic view, reconstruction's view, Delta E heat
+//      map), and at its End the thumbnails and the crops of the three worst windows; it adds the
+//      measured pixels' Delta E to the run's histogram. It never throws: a picture that stops
+//      part way leaves no files, an image that cannot be written leaves the picture without
+//      images and its error in ImagesError().
+//   3. After every picture has ended: report.WritePage(table), the table as the CSV has it.
+// Observe, the observers and ImagesError may be used from several threads at once.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "command/picture_run.h"
+#include "report/page.h"
+
+struct TRunReportState;
+
+class TRunReport {
+ public:
+  // EFCreateError ("Cannot create file %s" with DIR/images) when the folders cannot be made.
+  explicit TRunReport(const std::string& folder);
+  ~TRunReport();
+  TRunReport(const TRunReport&) = delete;
+  TRunReport& operator=(const TRunReport&) = delete;
+
+  // The observer of picture `index`, whose files are DIR/images/NAME.*.png. std::logic_error
+  // for an index or a NAME already given.
+  std::unique_ptr<TPictureObserver> Observe(std::size_t index, const std::string& name);
+
+  // Writes DIR/index.html (under a temporary name, renamed once whole): EFCreateError,
+  // EWriteError.
+  void WritePage(const TReportTable& table);
+
+  // The first error met writing a picture's images, e.g. "Stream write error"; empty when none.
+  std::string ImagesError() const;
+
+  // What was written for picture `index` (an empty record when it was never observed).
+  TPictureImages Images(std::size_t index) const;
+
+ private:
+  std::shared_ptr<TRunReportState> shared_;
+};

@@ -1,0 +1,41 @@
+// A small copy of a picture made as its rows pass: each thumbnail pixel the rounded mean of the
+// box of picture pixels that falls on it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// The longest side of a thumbnail.
+constexpr std::int32_t kThumbnailSide = 256;
+
+struct TThumbnailSize {
+  std::int32_t width;
+  std::int32_t height;
+};
+
+// The picture's own size when both sides are at most `side`; otherwise scaled to fit `side` x
+// `side` keeping the aspect ratio (rounded, at least 1).
+TThumbnailSize ThumbnailSize(std::int32_t width, std::int32_t height,
+                             std::int32_t side = kThumbnailSide);
+
+class TThumbnail {
+ public:
+  TThumbnail(std::int32_t width, std::int32_t height, std::int32_t side = kThumbnailSide);
+  // The picture's rows top to bottom, each once: 3 * width bytes of blue, green, red.
+  void AddRow(const std::uint8_t* bgr);
+  const TThumbnailSize& Size() const { return size_; }
+  // The thumbnail's rows, blue, green, red, complete once every picture row has been added.
+  const std::uint8_t* Row(std::int32_t row) const {
+    return pixels_.data() + 3 * static_cast<std::size_t>(row) * size_.width;
+  }
+
+ private:
+  std::int32_t width_;
+  std::int32_t height_;
+  TThumbnailSize size_;
+  std::vector<std::int32_t> column_of_;  // thumbnail column of each picture column
+  std::vector<std::uint64_t> sums_;      // of the thumbnail row being gathered, 3 a pixel
+  std::vector<std::uint64_t> counts_;
+  std::vector<std::uint8_t> pixels_;
+  std::int32_t next_row_ = 0;
+};
