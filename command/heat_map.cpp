@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include "metrics/cielab/cielab.h"
 #include "platform/bitmap.h"
@@ -37,16 +38,11 @@ TMapColour ViridisColour(double t) {
   return {Blend(a.r, b.r, f), Blend(a.g, b.g, f), Blend(a.b, b.b, f)};
 }
 
-void PaintDeltaEMapRow(const TRGBPixel* original, const TRGBPixel* recovered, std::int32_t row,
-                       std::int32_t height, std::int32_t width, std::uint8_t* line) {
-  const bool region_row = row >= 3 && row <= height - 4;
-  if (!region_row || width <= 6) {
-    std::fill(line, line + 3 * static_cast<std::size_t>(width), kErrorMapFrameGrey);
-    return;
-  }
+void DeltaEMapRow(const TRGBPixel* original, const TRGBPixel* recovered, std::int32_t width,
+                  double* delta_e) {
+  std::fill(delta_e, delta_e + std::max(width, 0), 0.0);
   constexpr std::int32_t kRun = 256;
   TLabPixel first[kRun], second[kRun];
-  std::fill(line, line + 9, kErrorMapFrameGrey);
   for (std::int32_t start = 3; start < width - 3; start += kRun) {
     const std::int32_t n = std::min(kRun, width - 3 - start);
     TRGBPixel* from[1] = {const_cast<TRGBPixel*>(original + start)};
@@ -59,21 +55,35 @@ void PaintDeltaEMapRow(const TRGBPixel* original, const TRGBPixel* recovered, st
       const double dL = static_cast<double>(first[k].L) - second[k].L;
       const double da = static_cast<double>(first[k].a) - second[k].a;
       const double db = static_cast<double>(first[k].b) - second[k].b;
-      const TMapColour colour = ViridisColour(std::sqrt(dL * dL + da * da + db * db) / kErrorMapTop);
-      std::uint8_t* pixel = line + 3 * static_cast<std::size_t>(start + k);
-      pixel[0] = colour.b;
-      pixel[1] = colour.g;
-      pixel[2] = colour.r;
+      delta_e[start + k] = std::sqrt(dL * dL + da * da + db * db);
     }
   }
-  std::fill(line + 3 * static_cast<std::size_t>(width - 3), line + 3 * static_cast<std::size_t>(width),
-            kErrorMapFrameGrey);
+}
+
+void HeatMapRow(const double* delta_e, std::int32_t row, std::int32_t height, std::int32_t width,
+                std::uint8_t* bgr) {
+  const bool region_row = row >= 3 && row <= height - 4;
+  for (std::int32_t c = 0; c < width; ++c) {
+    TMapColour colour = {kErrorMapFrameGrey, kErrorMapFrameGrey, kErrorMapFrameGrey};
+    if (region_row && c >= 3 && c <= width - 4) colour = ViridisColour(delta_e[c] / kErrorMapTop);
+    bgr[3 * c] = colour.b;
+    bgr[3 * c + 1] = colour.g;
+    bgr[3 * c + 2] = colour.r;
+  }
+}
+
+void PaintDeltaEMapRow(const TRGBPixel* original, const TRGBPixel* recovered, std::int32_t row,
+                       std::int32_t height, std::int32_t width, double* delta_e,
+                       std::uint8_t* line) {
+  DeltaEMapRow(original, recovered, width, delta_e);
+  HeatMapRow(delta_e, row, height, width, line);
 }
 
 void PaintDeltaEMap(TRGBPixel** original, TRGBPixel** recovered, std::int32_t height,
                     std::int32_t width, TBitmap& map) {
   map.SetPixelFormat(TPixelFormat::pf24bit);
   map.SetSize(width, height);
+  std::vector<double> delta_e(static_cast<std::size_t>(std::max(width, 0)));
   for (std::int32_t r = 0; r < height; ++r)
-    PaintDeltaEMapRow(original[r], recovered[r], r, height, width, map.ScanLine(r));
+    PaintDeltaEMapRow(original[r], recovered[r], r, height, width, delta_e.data(), map.ScanLine(r));
 }

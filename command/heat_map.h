@@ -23,12 +23,22 @@ struct TMapColour {
 // green to yellow), linear between nine control points; t below 0 counts as 0, above 1 as 1.
 TMapColour ViridisColour(double t);
 
-// Row `row` of the heat map of a height x width picture into `line` (24-bit): each pixel of the
-// measured region (rows 3 to height - 4, columns 3 to width - 4) gets
-// ViridisColour(DeltaE / kErrorMapTop), every other pixel the frame grey. Delta E is formed from
-// the RGBToLab values of both pixels, dL, da, db in double, sqrt(dL^2 + da^2 + db^2).
+// The Delta E of every pixel of a row as the heat map forms it: from the RGBToLab values of both
+// pixels, dL, da, db in double, sqrt(dL^2 + da^2 + db^2) (the per-pixel value of the mean Delta E
+// to within a unit of its last place). Only the columns 3 .. width - 4 are formed; the others
+// are set to 0.
+void DeltaEMapRow(const TRGBPixel* original, const TRGBPixel* recovered, std::int32_t width,
+                  double* delta_e);
+
+// Row `row` of a height x width heat map, 3 * width bytes of blue, green, red: each pixel of the
+// measured region (rows 3 to height - 4, columns 3 to width - 4) ViridisColour(delta_e[c] /
+// kErrorMapTop), every other pixel the frame grey.
+void HeatMapRow(const double* delta_e, std::int32_t row, std::int32_t height, std::int32_t width,
+                std::uint8_t* bgr);
+
+// DeltaEMapRow, then HeatMapRow, with `delta_e` room for `width` values.
 void PaintDeltaEMapRow(const TRGBPixel* original, const TRGBPixel* recovered, std::int32_t row,
-                       std::int32_t height, std::int32_t width, std::uint8_t* line);
+                       std::int32_t height, std::int32_t width, double* delta_e, std::uint8_t* line);
 
 // The whole map: `map` sized height x width here, 24-bit, every row by PaintDeltaEMapRow.
 void PaintDeltaEMap(TRGBPixel** original, TRGBPixel** recovered, std::int32_t height,

@@ -26,7 +26,6 @@
 #include "command/load_picture.h"
 #include "command/measures.h"
 #include "command/memory_budget.h"
-#include "metrics/cielab/cielab.h"
 #include "platform/bmp/bmp_writer.h"
 #include "platform/errors.h"
 #include "platform/memory.h"
@@ -303,14 +302,17 @@ TPictureResult RunPicture(const std::string& path, const TPictureRunSettings& se
   std::vector<TCFASample> cfa_row(static_cast<std::size_t>(w));
   std::vector<TRGBPixel> recovered_row(static_cast<std::size_t>(w));
   std::vector<std::uint8_t> line(line_bytes), map_line, original_line, mosaic_line;
-  if (map_file) map_line.resize(line_bytes);
   std::vector<TCFASample> observed_cfa;
   std::vector<double> delta_e;
+  const bool heat_map = map_file || observer != nullptr;
+  if (heat_map) {
+    map_line.resize(line_bytes);
+    delta_e.resize(static_cast<std::size_t>(w));
+  }
   if (observer != nullptr) {
     original_line.resize(line_bytes);
     mosaic_line.resize(line_bytes);
     observed_cfa.resize(static_cast<std::size_t>(w));
-    delta_e.resize(static_cast<std::size_t>(w));
   }
 
   TDemosaicRows rows;
@@ -345,18 +347,18 @@ TPictureResult RunPicture(const std::string& path, const TPictureRunSettings& se
       measures[i]->AddRows(&original, &recovered, r, 1);
       measure_steps[i].guard.Collect();
     }
-    if (map_file) {
-      PaintDeltaEMapRow(original, recovered, r, h, w, map_line.data());
+    if (heat_map) {
+      PaintDeltaEMapRow(original, recovered, r, h, w, delta_e.data(), map_line.data());
       map_step.guard.Collect();
-      map_file->Row(r, map_line.data());
+      if (map_file) map_file->Row(r, map_line.data());
     }
     if (observer != nullptr) {
       PaintRecoveredRow(original, original_line.data(), w);  // the decoded bytes again
       SampleMosaicRow(original, observed_cfa.data(), w);
       PaintMosaicRow(observed_cfa.data(), mosaic_line.data(), w);
-      DeltaERow(original, recovered, w, delta_e.data());
       observer_step.guard.Collect();  // the report's own; no value of the picture depends on it
-      observer->Row({r, original_line.data(), mosaic_line.data(), line.data(), delta_e.data()});
+      observer->Row({r, original_line.data(), mosaic_line.data(), line.data(), delta_e.data(),
+                     map_line.data()});
     }
   };
 

@@ -28,7 +28,9 @@ struct TPictureRow {
   const std::uint8_t* original;   // the decoded row: 24-bit, blue, green, red
   const std::uint8_t* mosaic;     // the same row of the mosaic view
   const std::uint8_t* recovered;  // the same row of the reconstruction's view
-  const double* delta_e;  // the Delta E of every pixel of the row (DeltaERow), border included
+  const double* delta_e;        // the Delta E of the row's pixels as the heat map forms it
+                                // (DeltaEMapRow: the measured columns; 0 beside them)
+  const std::uint8_t* heat_map;  // the same row of the heat map, as --error-map saves it
 };
 
 // Sees every row of a picture as it passes. Calls come from one thread at a time, rows in order.

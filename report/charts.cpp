@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "report/heat_map.h"
+#include "command/heat_map.h"
 #include "report/html.h"
 
 namespace {

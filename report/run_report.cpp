@@ -13,7 +13,6 @@
 #include "platform/errors.h"
 #include "platform/png/png_writer.h"
 #include "platform/png/replacing_file.h"
-#include "report/heat_map.h"
 
 struct TRunReportState {
   std::string folder;  // DIR/
@@ -65,7 +64,6 @@ class TPictureReport : public TPictureObserver {
         thumbnails_[v].emplace(width, height);
       }
       windows_.emplace(height, width);
-      heat_.resize(Bytes(width));
       band_.resize(Bytes(width) * kWindowViews.size() * kWindowSide);
       begun_ = true;
     });
@@ -74,9 +72,8 @@ class TPictureReport : public TPictureObserver {
   void Row(const TPictureRow& row) override {
     if (!begun_ || failed_) return;
     Guarded([&] {
-      HeatMapRow(row.delta_e, row.row, height_, width_, heat_.data());
       const std::array<const std::uint8_t*, kViewCount> views = {row.original, row.mosaic,
-                                                                 row.recovered, heat_.data()};
+                                                                 row.recovered, row.heat_map};
       for (std::size_t v = 0; v < kViewCount; ++v) {
         files_[v]->WriteRow(views[v]);
         thumbnails_[v]->AddRow(views[v]);
@@ -142,7 +139,6 @@ class TPictureReport : public TPictureObserver {
     for (auto& thumbnail : thumbnails_)
       thumbnail.reset();
     std::vector<std::uint8_t>().swap(band_);
-    std::vector<std::uint8_t>().swap(heat_);
     crops_.clear();
   }
 
@@ -226,7 +222,6 @@ class TPictureReport : public TPictureObserver {
   std::array<std::optional<TThumbnail>, kViewCount> thumbnails_;
   std::optional<TWorstWindows> windows_;
   TDeltaEHistogram histogram_;
-  std::vector<std::uint8_t> heat_;  // the row's heat map
   std::vector<std::uint8_t> band_;  // the rows of the band of windows passing, three views each
   std::vector<TCrop> crops_;        // of the worst windows so far, in Worst() order
 };

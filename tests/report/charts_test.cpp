@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "report/heat_map.h"
+#include "command/heat_map.h"
 
 namespace {
 

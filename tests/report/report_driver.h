@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/float_to_str.h"
+#include "command/heat_map.h"
 #include "report/run_report.h"
 
 namespace report_testing {
@@ -98,10 +99,12 @@ inline void Feed(TRunReport& report, std::size_t index, const TSyntheticPicture&
   }
   observer->Begin(p.height, p.width);
   const int rows = p.rows_before_failure < 0 ? p.height : p.rows_before_failure;
+  std::vector<std::uint8_t> heat(3 * static_cast<std::size_t>(p.width));
   for (int y = 0; y < rows; ++y) {
+    const double* delta_e = p.delta_e.data() + static_cast<std::size_t>(y) * p.width;
+    HeatMapRow(delta_e, y, p.height, p.width, heat.data());
     observer->Row({y, p.Pixel(p.original, 0, y), p.Pixel(p.mosaic, 0, y),
-                   p.Pixel(p.recovered, 0, y),
-                   p.delta_e.data() + static_cast<std::size_t>(y) * p.width});
+                   p.Pixel(p.recovered, 0, y), delta_e, heat.data()});
   }
   observer->End(p.rows_before_failure < 0);
 }

@@ -12,7 +12,7 @@
 
 #include "platform/errors.h"
 #include "platform/png_test_support.h"
-#include "report/heat_map.h"
+#include "command/heat_map.h"
 #include "report_driver.h"
 
 namespace {
