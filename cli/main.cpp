@@ -10,6 +10,9 @@
 #include "cli/options.h"
 #include "cli/output.h"
 #include "cli/runner.h"
+#include "platform/errors.h"
+#include "platform/messages.h"
+#include "report/run_report.h"
 
 namespace {
 
@@ -67,8 +70,8 @@ int Run(int argc, char** argv) {
     return 0;
   }
   const std::vector<std::string> pictures = ExpandInputs(options.paths);
+  if (!options.save_dir.empty() || !options.report_dir.empty()) CheckDistinctSaveNames(pictures);
   if (!options.save_dir.empty()) {
-    CheckDistinctSaveNames(pictures);
     std::error_code error;
     std::filesystem::create_directories(options.save_dir, error);
     if (!std::filesystem::is_directory(options.save_dir))
@@ -76,7 +79,17 @@ int Run(int argc, char** argv) {
                         (error ? ": " + error.message() : ""));
   }
 
+  std::unique_ptr<TRunReport> report;
+  if (!options.report_dir.empty()) {
+    try {
+      report = std::make_unique<TRunReport>(options.report_dir);
+    } catch (const Exception& e) {
+      throw TUsageError("--report: " + ErrorBoxText(e.Message()));
+    }
+  }
+
   TRunSettings settings;
+  settings.report = report.get();
   settings.picture.save_dir = options.save_dir;
   settings.picture.error_map = options.error_map;
   settings.decimal_separator = options.decimal_separator;
@@ -97,7 +110,29 @@ int Run(int argc, char** argv) {
                  progress.Show(done, total, path);
                });
   progress.Clear();
-  return ExitStatus(results);
+  int status = ExitStatus(results);
+  if (report) {
+    TReportTable table;
+    table.header.assign(HeaderRow().begin(), HeaderRow().end());
+    for (const TPictureResult& result : results) {
+      const TRow row = PictureRow(result, settings.decimal_separator);
+      table.pictures.emplace_back(row.begin(), row.end());
+    }
+    const TRow mean = MeanRow(results, settings.decimal_separator);
+    table.mean.assign(mean.begin(), mean.end());
+    table.decimal_separator = settings.decimal_separator;
+    std::string error = report->ImagesError();
+    try {
+      report->WritePage(table);
+    } catch (const Exception& e) {
+      error = ErrorBoxText(e.Message());
+    }
+    if (!error.empty()) {
+      std::cerr << "mosaiclab-batch: --report: " << error << "\n";
+      status = 1;
+    }
+  }
+  return status;
 }
 
 }  // namespace

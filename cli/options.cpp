@@ -75,6 +75,9 @@ TBatchOptions ParseOptions(const std::vector<std::string>& arguments) {
     } else if (name == "--save-dir") {
       options.save_dir = take_value();
       if (options.save_dir.empty()) throw TUsageError("--save-dir wants a folder");
+    } else if (name == "--report") {
+      options.report_dir = take_value();
+      if (options.report_dir.empty()) throw TUsageError("--report wants a folder");
     } else if (name == "--decimal-separator") {
       options.decimal_separator = take_value();
       if (options.decimal_separator.empty())
@@ -111,6 +114,13 @@ Options:
                             DIR/NAME.mosaic.bmp and DIR/NAME.recovered.bmp (what Save File
                             writes after mosaic and after Demosaic); NAME is the file name
                             without its last extension and must differ between inputs
+  --report DIR              write DIR/index.html, a page that opens offline in any browser:
+                            the run's table (sortable by a click on a header), per picture
+                            the original, the mosaic view, the reconstruction and the Delta E
+                            heat map (thumbnails linking to full-size PNGs under DIR/images),
+                            the three 32x32 windows of largest mean Delta E at 4x, bar charts
+                            of Color and MeanDCIELab and a histogram of every measured pixel's
+                            Delta E; NAME must differ between inputs, as for --save-dir
   --error-map               with --save-dir, also DIR/NAME.deltae.bmp: the CIELab Delta E of
                             every measured pixel on the viridis scale, 0 = dark purple
                             (68,1,84) through blue and green to 10 or more = yellow

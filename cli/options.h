@@ -10,6 +10,7 @@ enum class TOutputFormat { Default, Table, Csv, Json };
 struct TBatchOptions {
   TOutputFormat format = TOutputFormat::Default;  // Default: table on a terminal, CSV otherwise
   std::string save_dir;                           // empty: nothing is saved
+  std::string report_dir;                         // empty: no HTML report
   bool error_map = false;
   int jobs = 0;  // 0: the number of cores
   bool quiet = false;

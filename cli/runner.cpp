@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "command/memory_budget.h"
+#include "report/run_report.h"
 
 std::vector<TPictureResult> RunBatch(const std::vector<std::string>& pictures,
                                      const TRunSettings& settings, TOutputWriter& writer,
@@ -25,7 +26,14 @@ std::vector<TPictureResult> RunBatch(const std::vector<std::string>& pictures,
   if (picture_settings.budget == nullptr) picture_settings.budget = &BatchMemoryBudget();
   const auto job = [&] {
     for (std::size_t i = next++; i < total; i = next++) {
-      TPictureResult result = RunPicture(pictures[i], picture_settings);
+      TPictureRunSettings run = picture_settings;
+      std::unique_ptr<TPictureObserver> observer;
+      if (settings.report != nullptr) {
+        observer = settings.report->Observe(i, SaveName(pictures[i]));
+        run.observer = observer.get();
+      }
+      TPictureResult result = RunPicture(pictures[i], run);
+      observer.reset();
       {
         std::lock_guard<std::mutex> lock(mutex);
         slots[i] = std::move(result);

@@ -8,10 +8,13 @@
 #include "cli/output.h"
 #include "command/picture_run.h"
 
+class TRunReport;
+
 struct TRunSettings {
   TPictureRunSettings picture;  // what each picture saves; the budget is the jobs' shared one
   int jobs = 1;  // threads, at least 1; never more than there are pictures
   std::string decimal_separator = ".";
+  TRunReport* report = nullptr;  // each picture's rows observed by it when set
 };
 
 // Called after each picture is done (from the printing thread): the number done so far, the
