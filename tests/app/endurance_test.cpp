@@ -1,21 +1,38 @@
 // Many load, mosaic, Demosaic and measure cycles over pictures of changing sizes, some of them
-// failing: the heap must not grow from one cycle to the next (LeakSanitizer checks the same
-// under the sanitizer build).
+// failing: the heap must not grow from one cycle to the next.
 #include <gtest/gtest.h>
-#include <malloc.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "app_harness.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define MOSAICLAB_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MOSAICLAB_ASAN 1
+#endif
+#endif
+
+#ifdef MOSAICLAB_ASAN
+#include <sanitizer/allocator_interface.h>
+#else
+#include <malloc.h>
+#endif
+
 namespace {
 
 using EnduranceTest = app_test::MainWindowTest;
 
+// The bytes the program holds on the heap: AddressSanitizer's count of its own heap, else
+// glibc's.
 std::size_t HeapInUse() {
+#ifdef MOSAICLAB_ASAN
+  return __sanitizer_get_current_allocated_bytes();
+#else
   return mallinfo2().uordblks;
+#endif
 }
 
 TEST_F(EnduranceTest, HundredsOfCyclesLeaveTheHeapAsItWas) {
@@ -46,9 +63,7 @@ TEST_F(EnduranceTest, HundredsOfCyclesLeaveTheHeapAsItWas) {
     cycle(i);
   const std::size_t after = HeapInUse();
 
-  if (std::getenv("MOSAICLAB_SANITIZED") == nullptr) {  // the sanitizers keep their own heap
-    EXPECT_LE(after, before + 64 * 1024) << "heap grew from " << before << " to " << after;
-  }
+  EXPECT_LE(after, before + 64 * 1024) << "heap grew from " << before << " to " << after;
 }
 
 }  // namespace
