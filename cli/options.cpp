@@ -97,9 +97,11 @@ Runs the window's whole pipeline on every picture: load, mosaic, demosaic, then 
 measures (G Plane, R Plane, B Plane and Color PSNR, MeanSE, MeanDCIELab). Each PATH is a
 picture or a folder; a folder stands for its files named *.bmp, *.jpg or *.jpeg (any letter
 case), sorted by name. One row a picture, then a "mean" row: the mean of each column over the
-pictures that have a value (1000000000, "too small to measure", stays 1000000000). Each value
-is the text the window's result box shows; an empty cell is a measure that failed, and the
-"error" column holds the error box's text of the picture's first failure.
+pictures that have a value, the values summed in long double (80-bit extended precision) in
+input order and divided by their count, so the mean of one picture is its own value
+(1000000000, "too small to measure", stays 1000000000). Each value is the text the window's
+result box shows; an empty cell is a measure that failed, and the "error" column holds the
+error box's text of the picture's first failure.
 
 Options:
   --format table|csv|json   output on stdout (default: table on a terminal, csv otherwise)

@@ -23,29 +23,47 @@ TPictureResult Picture(const std::string& file, std::int32_t w, std::int32_t h,
 }
 
 TEST(Report, ColumnMean) {
-  using V = std::vector<std::optional<double>>;
-  EXPECT_EQ(ColumnMean(V{}), std::nullopt);
-  EXPECT_EQ(ColumnMean(V{std::nullopt, std::nullopt}), std::nullopt);
-  EXPECT_EQ(ColumnMean(V{1.0, std::nullopt, 2.0}), 1.5);           // over the pictures with a value
-  EXPECT_EQ(ColumnMean(V{30.0, 1e9, 40.0}), 1e9);                  // the sentinel wins
-  EXPECT_EQ(ColumnMean(V{0.1, 0.2, 0.4}), (0.1 + 0.2 + 0.4) / 3);  // in double
+  using V = std::vector<std::optional<long double>>;
+  const long double tiny = 0x1p-64L;  // half a unit in the last place of 1 in long double
+  const struct {
+    V values;
+    std::optional<long double> mean;
+  } cases[] = {
+      {{}, std::nullopt},
+      {{std::nullopt, std::nullopt}, std::nullopt},
+      {{1.0L, std::nullopt, 2.0L}, 1.5L},  // over the pictures with a value
+      {{30.0L, 1e9L, 40.0L}, 1e9L},        // the sentinel wins
+      // One value is its own mean, to the last bit of long double (in double its text would end
+      // in 1, not 2).
+      {{48.4799942269731501L}, 48.4799942269731501L},
+      // Summed in long double in input order: each tiny is lost against 1, not added first.
+      {{1.0L, tiny, tiny}, 1.0L / 3},
+      {{tiny, tiny, 1.0L}, (1.0L + 2 * tiny) / 3},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ColumnMean(c.values), c.mean) << c.values.size() << " values";
+  }
 }
 
 TEST(Report, PictureAndMeanRows) {
   const std::vector<TPictureResult> results = {
-      Picture("a.bmp", 8, 10, {1e9L, 48.1308036086791L, 2.0L / 3, 40, 1.5f, 0.25L}),
+      Picture("a.bmp", 8, 10, {1e9L, 48.4799942269731501L, 2.0L / 3, 40, 1.5f, 0.25L}),
       Picture("b.jpg", -1, -1, {}, "JPEG error #52."),
       Picture("c.bmp", 5, 5, {}, "Invalid floating point operation."),
       Picture("d.bmp", 10, 20, {1e9L, 20.0L, 1, 50, 2.5f, 0.75L}),
   };
-  EXPECT_EQ(PictureRow(results[0], "."), (TRow{"a.bmp", "8", "10", "1000000000", "48.1308036086791",
+  EXPECT_EQ(PictureRow(results[0], "."), (TRow{"a.bmp", "8", "10", "1000000000", "48.4799942269732",
                                                "0.666666666666667", "40", "1.5", "0.25", ""}));
-  EXPECT_EQ(PictureRow(results[0], ",")[4], "48,1308036086791");
+  EXPECT_EQ(PictureRow(results[0], ",")[4], "48,4799942269732");
+  // The mean row of one picture holds that picture's texts.
+  TRow alone = PictureRow(results[0], ".");
+  alone[0] = "mean";
+  EXPECT_EQ(MeanRow({results[0]}, "."), alone);
   EXPECT_EQ(PictureRow(results[1], "."),
             (TRow{"b.jpg", "", "", "", "", "", "", "", "", "JPEG error #52."}));
   EXPECT_EQ(PictureRow(results[2], ".")[1], "5");
   EXPECT_EQ(MeanRow(results, "."),
-            (TRow{"mean", "7.66666666666667", "11.6666666666667", "1000000000", "34.0654018043396",
+            (TRow{"mean", "7.66666666666667", "11.6666666666667", "1000000000", "34.2399971134866",
                   "0.833333333333333", "45", "2", "0.5", ""}));
   EXPECT_EQ(MeanRow({}, "."), (TRow{"mean", "", "", "", "", "", "", "", "", ""}));
 }
