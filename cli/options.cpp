@@ -108,7 +108,11 @@ Options:
                             csv columns: file,width,height,G Plane,R Plane,B Plane,Color,
                             MeanSE,MeanDCIELab,error; json: {"pictures": [...],
                             "mean": {...}}, objects with those keys, each cell a
-                            string (the value's text) or null when empty
+                            string (the value's text) or null when empty; always
+                            valid UTF-8: a byte of a file name that is not part of
+                            valid UTF-8 is written as \udcXX, its value in hex (as
+                            Python's surrogateescape reads it: os.fsencode gives
+                            the name back); csv and table keep the raw name
   --save-dir DIR            write DIR/NAME.original.bmp (the decoded picture),
                             DIR/NAME.mosaic.bmp and DIR/NAME.recovered.bmp (what Save File
                             writes after mosaic and after Demosaic); NAME is the file name

@@ -88,6 +88,46 @@ TEST(Report, CsvAndJsonCells) {
             "mean,1,2,3,4,5,6,7,8,\n");
 }
 
+// JSON text is valid UTF-8 whatever the name's bytes: well-formed sequences pass unchanged, every
+// other byte is the \udcXX that Python's surrogateescape decodes it to.
+TEST(Report, JsonStringsAreValidUtf8) {
+  const struct {
+    std::string bytes;
+    std::string literal;
+  } cases[] = {
+      {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9d\x84\x9e",
+       "\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9d\x84\x9e\""},
+      // The ends of each length: U+0080, U+07FF, U+0800, U+D7FF, U+E000, U+FFFF, U+10000, U+10FFFF.
+      {"\xc2\x80\xdf\xbf\xe0\xa0\x80\xed\x9f\xbf\xee\x80\x80\xef\xbf\xbf\xf0\x90\x80\x80\xf4\x8f"
+       "\xbf\xbf",
+       "\"\xc2\x80\xdf\xbf\xe0\xa0\x80\xed\x9f\xbf\xee\x80\x80\xef\xbf\xbf\xf0\x90\x80\x80\xf4\x8f"
+       "\xbf"
+       "\xbf\""},
+      {"a\xff"
+       "b",
+       "\"a\\udcffb\""},
+      {"\xfe\xf5\xf8", "\"\\udcfe\\udcf5\\udcf8\""},             // never a lead byte
+      {"\x80\xbf", "\"\\udc80\\udcbf\""},                        // continuations alone
+      {"\xc0\xaf", "\"\\udcc0\\udcaf\""},                        // overlong '/'
+      {"\xc1\xbf", "\"\\udcc1\\udcbf\""},                        // overlong U+007F
+      {"\xe0\x9f\xbf", "\"\\udce0\\udc9f\\udcbf\""},             // overlong U+07FF
+      {"\xf0\x8f\xbf\xbf", "\"\\udcf0\\udc8f\\udcbf\\udcbf\""},  // overlong U+FFFF
+      {"\xed\xa0\x80", "\"\\udced\\udca0\\udc80\""},             // surrogate U+D800
+      {"\xed\xbf\xbf", "\"\\udced\\udcbf\\udcbf\""},             // surrogate U+DFFF
+      {"\xf4\x90\x80\x80", "\"\\udcf4\\udc90\\udc80\\udc80\""},  // above U+10FFFF
+      {"x\xc3", "\"x\\udcc3\""},                                 // cut short at the end
+      {"\xf0\x9d\x84", "\"\\udcf0\\udc9d\\udc84\""},             // cut short at the end
+      {"\xe2\x82"
+       "A",
+       "\"\\udce2\\udc82A\""},                                     // cut short by a letter
+      {"\xe2\x82\xe2\x82\xac", "\"\\udce2\\udc82\xe2\x82\xac\""},  // cut short by a sequence
+      {"q\"\\\n\x01\x7f", "\"q\\\"\\\\\\u000a\\u0001\x7f\""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(JsonString(c.bytes), c.literal) << ::testing::PrintToString(c.bytes);
+  }
+}
+
 TEST(Report, TableAlignsItsColumns) {
   std::ostringstream table;
   const auto writer = MakeWriter(TOutputFormat::Table, table);
