@@ -196,7 +196,6 @@ TEST_F(BatchProgram, CsvRowsHoldEachPicturesTexts) {
     ASSERT_EQ(records[p + 1].size(), 10u) << pictures_[p];
     EXPECT_EQ(records[p + 1][0], Path(pictures_[p]));  // read back through the quotes
   }
-  const std::vector<std::string> none(6, "");
   EXPECT_EQ(Cells(records[1], 1, 2), (std::vector<std::string>{"41", "30"}));
   EXPECT_EQ(records[1][9], "");
   EXPECT_EQ(Cells(records[2], 1, 8), std::vector<std::string>(8, ""));
@@ -207,7 +206,7 @@ TEST_F(BatchProgram, CsvRowsHoldEachPicturesTexts) {
   EXPECT_EQ(Cells(records[3], 3, 6), Texts(photo));
   EXPECT_EQ(records[3][9], "");
   EXPECT_EQ(Cells(records[4], 1, 2), (std::vector<std::string>{"5", "5"}));
-  EXPECT_EQ(Cells(records[4], 3, 6), none);
+  EXPECT_EQ(Cells(records[4], 3, 6), std::vector<std::string>(6, ""));
   EXPECT_EQ(records[4][9], "Invalid floating point operation.");
 
   // The mean over the pictures that have a value: three sizes, two sets of measures.
