@@ -2,6 +2,7 @@
 // failing: the heap must not grow from one cycle to the next.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,12 @@
 #endif
 
 #ifdef MOSAICLAB_ASAN
+#if __has_include(<sanitizer/allocator_interface.h>)
 #include <sanitizer/allocator_interface.h>
+#else
+// g++ 12 ships no header for it; its AddressSanitizer runtime has the function all the same.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 #else
 #include <malloc.h>
 #endif
