@@ -100,16 +100,22 @@ Runs the window's whole pipeline on every picture: load, mosaic, demosaic, then 
 measures (G Plane, R Plane, B Plane and Color PSNR, MeanSE, MeanDCIELab). Each PATH is a
 picture or a folder; a folder stands for its files named *.bmp, *.jpg or *.jpeg (any letter
 case), sorted by name. One row a picture, then a "mean" row: the mean of each column over the
-pictures that have a value (1000000000, "too small to measure", stays 1000000000). Each value
-is the text the window's result box shows; an empty cell is a measure that failed, and the
-"error" column holds the error box's text of the picture's first failure.
+pictures that have a value, the values summed in long double (80-bit extended precision) in
+input order and divided by their count, so the mean of one picture is its own value
+(1000000000, "too small to measure", stays 1000000000). Each value is the text the window's
+result box shows; an empty cell is a measure that failed, and the "error" column holds the
+error box's text of the picture's first failure.
 
 Options:
   --format table|csv|json   output on stdout (default: table on a terminal, csv otherwise)
                             csv columns: file,width,height,G Plane,R Plane,B Plane,Color,
                             MeanSE,MeanDCIELab,error; json: {"pictures": [...],
                             "mean": {...}}, objects with those keys, each cell a
-                            string (the value's text) or null when empty
+                            string (the value's text) or null when empty; always
+                            valid UTF-8: a byte of a file name that is not part of
+                            valid UTF-8 is written as \udcXX, its value in hex (as
+                            Python's surrogateescape reads it: os.fsencode gives
+                            the name back); csv and table keep the raw name
   --save-dir DIR            write DIR/NAME.original.bmp (the decoded picture),
                             DIR/NAME.mosaic.bmp and DIR/NAME.recovered.bmp (what Save File
                             writes after mosaic and after Demosaic); NAME is the file name

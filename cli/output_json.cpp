@@ -1,23 +1,68 @@
 // JSON: {"pictures": [ {column: cell, ...}, ... ], "mean": {...}}, the keys the CSV column names,
-// every cell a string (the text the window shows) or null when empty.
+// every cell a string (the text the window shows) or null when empty. The document is always
+// valid UTF-8: a byte of a name that is not part of well-formed UTF-8 is written as \udcXX.
 #include <cstdio>
 #include <ostream>
 
 #include "cli/output.h"
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence that starts text[at], 0 when none does: no
+// overlong form, no surrogate (U+D800..U+DFFF), nothing above U+10FFFF, nothing cut short.
+std::size_t Utf8SequenceLength(const std::string& text, std::size_t at) {
+  const auto byte = [&](std::size_t i) {
+    return at + i < text.size() ? static_cast<unsigned char>(text[at + i]) : 0u;
+  };
+  const auto continuation = [](unsigned b, unsigned low = 0x80, unsigned high = 0xBF) {
+    return b >= low && b <= high;
+  };
+  const unsigned lead = byte(0);
+  if (lead < 0x80) return 1;
+  if (lead < 0xC2) return 0;  // a continuation byte, or the lead of an overlong 2-byte form
+  if (lead < 0xE0) return continuation(byte(1)) ? 2 : 0;
+  if (lead < 0xF0) {
+    // E0 needs A0..BF next (no overlong form), ED needs 80..9F (no surrogate).
+    const unsigned low = lead == 0xE0 ? 0xA0 : 0x80;
+    const unsigned high = lead == 0xED ? 0x9F : 0xBF;
+    return continuation(byte(1), low, high) && continuation(byte(2)) ? 3 : 0;
+  }
+  if (lead < 0xF5) {
+    // F0 needs 90..BF next (no overlong form), F4 needs 80..8F (at most U+10FFFF).
+    const unsigned low = lead == 0xF0 ? 0x90 : 0x80;
+    const unsigned high = lead == 0xF4 ? 0x8F : 0xBF;
+    return continuation(byte(1), low, high) && continuation(byte(2)) && continuation(byte(3)) ? 4
+                                                                                              : 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
 std::string JsonString(const std::string& text) {
   std::string literal = "\"";
-  for (unsigned char c : text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const std::size_t length = Utf8SequenceLength(text, i);
+    char escape[8];
+    if (length == 0) {
+      // A byte outside well-formed UTF-8 (legal in a Linux file name) as the lone low surrogate
+      // that Python's surrogateescape decodes it to, so os.fsencode gives the name back.
+      std::snprintf(escape, sizeof escape, "\\udc%02x", c);
+      literal += escape;
+      ++i;
+      continue;
+    }
     if (c == '"' || c == '\\') {
       literal += '\\';
       literal += static_cast<char>(c);
     } else if (c < 0x20) {
-      char escape[8];
       std::snprintf(escape, sizeof escape, "\\u%04x", c);
       literal += escape;
     } else {
-      literal += static_cast<char>(c);
+      literal.append(text, i, length);
     }
+    i += length;
   }
   return literal + "\"";
 }

@@ -26,36 +26,34 @@ TRow PictureRow(const TPictureResult& result, const std::string& separator) {
   return row;
 }
 
-std::optional<double> ColumnMean(const std::vector<std::optional<double>>& values) {
-  double sum = 0;
-  int count = 0;
-  for (const std::optional<double>& value : values) {
+std::optional<long double> ColumnMean(const std::vector<std::optional<long double>>& values) {
+  long double sum = 0;
+  long long count = 0;
+  for (const std::optional<long double>& value : values) {
     if (!value) continue;
     if (*value == kSentinel) return kSentinel;
     sum += *value;
     ++count;
   }
   if (count == 0) return std::nullopt;
-  return sum / count;
+  return sum / static_cast<long double>(count);
 }
 
 TRow MeanRow(const std::vector<TPictureResult>& results, const std::string& separator) {
-  std::array<std::vector<std::optional<double>>, kColumnCount> columns;
+  std::array<std::vector<std::optional<long double>>, kColumnCount> columns;
   for (const TPictureResult& result : results) {
     if (result.decoded) {
-      columns[1].push_back(static_cast<double>(result.width));
-      columns[2].push_back(static_cast<double>(result.height));
+      columns[1].push_back(static_cast<long double>(result.width));
+      columns[2].push_back(static_cast<long double>(result.height));
     }
     for (std::size_t i = 0; i < result.values.size(); ++i) {
-      if (result.values[i]) {
-        columns[kFirstMeasureColumn + i].push_back(static_cast<double>(*result.values[i]));
-      }
+      if (result.values[i]) columns[kFirstMeasureColumn + i].push_back(*result.values[i]);
     }
   }
   TRow row;
   row[0] = "mean";
   for (std::size_t c = 1; c + 1 < kColumnCount; ++c) {
-    if (const std::optional<double> mean = ColumnMean(columns[c])) {
+    if (const std::optional<long double> mean = ColumnMean(columns[c])) {
       row[c] = FloatToStr(*mean, separator);
     }
   }

@@ -19,11 +19,12 @@ const TRow& HeaderRow();
 TRow PictureRow(const TPictureResult& result, const std::string& separator);
 
 // The value standing for an error too small to measure.
-constexpr double kSentinel = 1000000000.0;
+constexpr long double kSentinel = 1000000000.0L;
 
-// Mean of the values present, in double; the sentinel when any of them is the sentinel;
-// nothing when none is present.
-std::optional<double> ColumnMean(const std::vector<std::optional<double>>& values);
+// Mean of the values present: their sum in long double, added in input order, over their
+// count, so that the mean of one value is that value; the sentinel when any of them is the
+// sentinel; nothing when none is present.
+std::optional<long double> ColumnMean(const std::vector<std::optional<long double>>& values);
 
 // The mean row: file "mean", then for width, height and each measure the mean over the pictures
 // that have it (ColumnMean), as FloatToStr gives it; error empty.

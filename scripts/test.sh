@@ -3,9 +3,10 @@
 #   scripts/test.sh              Release build in build/, all tests (the Python module's pytest
 #                                suite among them, as the ctest test python_module)
 #   scripts/test.sh --sanitize   the same built with AddressSanitizer + UndefinedBehaviorSanitizer
-#                                in build-asan/ (halt on error, leak detection on)
+#                                in build-asan/ (halt on error, leak detection on, asserts on)
 #   scripts/test.sh --fuzz [S]   builds the libFuzzer targets with clang and runs each for S seconds
-#                                (default 60), seeded with the fixtures and the shared corpora
+#                                (default 60), seeded with the fixtures and the shared corpora;
+#                                asserts on there too
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 mode=${1:-release}
@@ -22,7 +23,6 @@ case "$mode" in
     export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:abort_on_error=1:strict_string_checks=1"
     export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
     export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0"
-    export MOSAICLAB_SANITIZED=1
     ctest --test-dir "$ROOT/build-asan" --output-on-failure -j "$JOBS" --timeout 1200
     ;;
   --fuzz)

@@ -1,21 +1,44 @@
 // Many load, mosaic, Demosaic and measure cycles over pictures of changing sizes, some of them
-// failing: the heap must not grow from one cycle to the next (LeakSanitizer checks the same
-// under the sanitizer build).
+// failing: the heap must not grow from one cycle to the next.
 #include <gtest/gtest.h>
-#include <malloc.h>
 
-#include <cstdlib>
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "app_harness.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define MOSAICLAB_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MOSAICLAB_ASAN 1
+#endif
+#endif
+
+#ifdef MOSAICLAB_ASAN
+#if __has_include(<sanitizer/allocator_interface.h>)
+#include <sanitizer/allocator_interface.h>
+#else
+// g++ 12 ships no header for it; its AddressSanitizer runtime has the function all the same.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+#else
+#include <malloc.h>
+#endif
+
 namespace {
 
 using EnduranceTest = app_test::MainWindowTest;
 
+// The bytes the program holds on the heap: AddressSanitizer's count of its own heap, else
+// glibc's.
 std::size_t HeapInUse() {
+#ifdef MOSAICLAB_ASAN
+  return __sanitizer_get_current_allocated_bytes();
+#else
   return mallinfo2().uordblks;
+#endif
 }
 
 TEST_F(EnduranceTest, HundredsOfCyclesLeaveTheHeapAsItWas) {
@@ -46,9 +69,7 @@ TEST_F(EnduranceTest, HundredsOfCyclesLeaveTheHeapAsItWas) {
     cycle(i);
   const std::size_t after = HeapInUse();
 
-  if (std::getenv("MOSAICLAB_SANITIZED") == nullptr) {  // the sanitizers keep their own heap
-    EXPECT_LE(after, before + 64 * 1024) << "heap grew from " << before << " to " << after;
-  }
+  EXPECT_LE(after, before + 64 * 1024) << "heap grew from " << before << " to " << after;
 }
 
 }  // namespace

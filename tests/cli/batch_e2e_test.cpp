@@ -1,7 +1,9 @@
-// The built mosaiclab-batch program on a folder holding a good picture, a JPEG, a broken file, a
-// picture too small to measure and a file that is no picture: its CSV cells are the texts the
-// library's values give, its saved files are byte for byte the views, -j 2 prints what -j 1
-// prints, and the exit status tells success, failure and usage errors apart.
+// The built mosaiclab-batch program on a folder holding a good picture, a JPEG of samples/, a
+// broken file, a picture too small to measure and a file that is no picture, and on samples/
+// itself: its cells are the window's texts (the recorded ones for the samples), its saved files
+// are byte for byte what the window's Save File writes, -j 2 prints what -j 1 prints, its JSON
+// reads back in Python whatever the bytes of a name, and the exit status tells success, failure
+// and usage errors apart.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -9,32 +11,20 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
-#include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/unit1.h"
-#include "cfa/demosaic.h"
-#include "cfa/mosaic.h"
-#include "imaging/picture_file.h"
 #include "imaging/working_images.h"
-#include "metrics/cielab.h"
-#include "metrics/mean_color_distance.h"
-#include "metrics/psnr.h"
 #include "platform/application.h"
 #include "platform/bitmap.h"
 #include "platform/bmp/bmp_writer.h"
-#include "platform/errors.h"
-#include "platform/float_to_str.h"
-#include "platform/fpu.h"
 #include "platform/headless/headless_backend.h"
-#include "platform/messages.h"
+#include "tests/samples_expected.h"
 
 extern char** environ;
 
@@ -59,17 +49,20 @@ struct TRun {
   std::string err;
 };
 
-// Runs the program with these arguments, stdout and stderr into files (neither a terminal).
-TRun RunProgram(const std::vector<std::string>& arguments, const fs::path& scratch) {
+// Runs `program` with these arguments, stdout and stderr into files (neither a terminal), stdin
+// from `input` when one is given.
+TRun RunCommand(const std::string& program, const std::vector<std::string>& arguments,
+                const fs::path& scratch, const std::string& input = "") {
   const std::string out_path = (scratch / "stdout").string();
   const std::string err_path = (scratch / "stderr").string();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  if (!input.empty()) posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0644);
   posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0644);
-  std::vector<std::string> args = {kProgram};
+  std::vector<std::string> args = {program};
   args.insert(args.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& a : args)
@@ -77,7 +70,7 @@ TRun RunProgram(const std::vector<std::string>& arguments, const fs::path& scrat
   argv.push_back(nullptr);
   pid_t pid = 0;
   TRun run;
-  if (posix_spawn(&pid, kProgram.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
     int wait_status = 0;
     waitpid(pid, &wait_status, 0);
     run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
@@ -86,6 +79,10 @@ TRun RunProgram(const std::vector<std::string>& arguments, const fs::path& scrat
   run.out = ReadFile(out_path);
   run.err = ReadFile(err_path);
   return run;
+}
+
+TRun RunProgram(const std::vector<std::string>& arguments, const fs::path& scratch) {
+  return RunCommand(kProgram, arguments, scratch);
 }
 
 // RFC 4180 records: quoted fields may hold commas, quotes (doubled) and line breaks.
@@ -141,71 +138,22 @@ TBitmap MakePicture(std::int32_t height, std::int32_t width) {
   return bitmap;
 }
 
-// What the library gives for one file, step by step as the window's commands take them.
-struct TExpected {
-  std::string error;
-  std::int32_t height = -1;
-  std::int32_t width = -1;
-  std::array<std::optional<long double>, 6> values;
-  TBitmap decoded, mosaic, recovered;
-};
-
-TExpected Expect(const std::string& path) {
-  TExpected e;
-  try {
-    DecodePictureFile(path, e.decoded);
-  } catch (const Exception& error) {
-    e.error = ErrorBoxText(error.Message());
-    return e;
-  }
-  const std::int32_t h = e.height = e.decoded.Height();
-  const std::int32_t w = e.width = e.decoded.Width();
-  TRowTable<TRGBPixel> original(h, w);
-  TRowTable<TCFASample> cfa(h, w);
-  TRowTable<TRGBPixel> recovered(h, w);
-  CopyBitmapToImage(e.decoded, original.Rows(), h, w);
-  SampleMosaic(original.Rows(), cfa.Rows(), h, w);
-  DemosaicCFA(cfa.Rows(), recovered.Rows(), h, w);
-  ClampRecovered(recovered.Rows(), h, w);
-  for (TBitmap* view : {&e.mosaic, &e.recovered}) {
-    view->SetPixelFormat(TPixelFormat::pf24bit);
-    view->SetSize(w, h);
-  }
-  PaintMosaic(e.mosaic, cfa.Rows(), h, w);
-  PaintMosaic(e.recovered, cfa.Rows(), h, w);  // the reconstruction is painted over the mosaic
-  PaintRecovered(e.recovered, recovered.Rows(), h, w);
-
-  TRowTable<std::int32_t> first(h, w);
-  TRowTable<std::int32_t> second(h, w);
-  const auto plane = [&](TChannel channel) {
-    ExtractChannel(original.Rows(), first.Rows(), h, w, channel);
-    ExtractChannel(recovered.Rows(), second.Rows(), h, w, channel);
-    return PlanePSNR(first.Rows(), second.Rows(), h, w);
-  };
-  const std::array<std::function<long double()>, 6> measures = {
-      [&] { return plane(TChannel::G); },
-      [&] { return plane(TChannel::R); },
-      [&] { return plane(TChannel::B); },
-      [&] { return ColorPSNR(original.Rows(), recovered.Rows(), h, w); },
-      [&] { return MeanColorDistance(original.Rows(), recovered.Rows(), h, w); },
-      [&] { return MeanDeltaE(original.Rows(), recovered.Rows(), h, w); },
-  };
-  for (std::size_t i = 0; i < measures.size(); ++i) {
-    try {
-      ClearFloatingPointFaults();
-      const long double value = measures[i]();
-      CheckFloatingPointFaults();
-      e.values[i] = value;
-    } catch (const Exception& error) {
-      if (e.error.empty()) e.error = ErrorBoxText(error.Message());
-    }
-  }
-  return e;
+// The recorded texts and hashes of a picture of samples/.
+const TSampleExpected& Sample(const std::string& file) {
+  for (const TSampleExpected& sample : kSamples)
+    if (sample.file == file) return sample;
+  ADD_FAILURE() << file << " is not recorded";
+  return kSamples[0];
 }
 
-std::string Bytes(const TBitmap& bitmap) {
-  const std::vector<std::uint8_t> bytes = EncodeBmp(bitmap);
-  return std::string(bytes.begin(), bytes.end());
+std::vector<std::string> Texts(const TSampleExpected& sample) {
+  return std::vector<std::string>(sample.texts.begin(), sample.texts.end());
+}
+
+std::vector<std::string> Cells(const std::vector<std::string>& record, std::size_t from,
+                               std::size_t count) {
+  return std::vector<std::string>(record.begin() + static_cast<std::ptrdiff_t>(from),
+                                  record.begin() + static_cast<std::ptrdiff_t>(from + count));
 }
 
 class BatchProgram : public ::testing::Test {
@@ -219,12 +167,7 @@ class BatchProgram : public ::testing::Test {
     SaveBmpFile(MakePicture(5, 5), (folder_ / "small.bmp").string());
     WriteFile(folder_ / "broken.jpg", "not a picture at all\n");
     WriteFile(folder_ / "notes.txt", "no picture name: left out\n");
-    const fs::path jpeg = fs::path(MOSAICLAB_FIXTURES) / ".." / ".." / "samples" / "kodim23.jpg";
-    if (fs::exists(jpeg)) fs::copy_file(jpeg, folder_ / "photo.jpeg");
-    // Sorted by name: Good.BMP, broken.jpg, photo.jpeg, small.bmp.
-    pictures_ = {"Good.BMP", "broken.jpg"};
-    if (fs::exists(folder_ / "photo.jpeg")) pictures_.push_back("photo.jpeg");
-    pictures_.push_back("small.bmp");
+    fs::copy_file(samples_expected::SamplePath("kodim23.jpg"), folder_ / "photo.jpeg");
     save_dir_ = root_ / "saved";
     serial_ = RunProgram({"--format", "csv", "-j", "1", "--save-dir", save_dir_.string(),
                           "--error-map", folder_.string()},
@@ -234,12 +177,14 @@ class BatchProgram : public ::testing::Test {
 
   static std::string Path(const std::string& name) { return folder_.string() + "/" + name; }
 
+  // Sorted by name; notes.txt is no picture and left out.
+  static inline const std::vector<std::string> pictures_ = {"Good.BMP", "broken.jpg", "photo.jpeg",
+                                                            "small.bmp"};
   static inline fs::path root_, folder_, save_dir_;
-  static inline std::vector<std::string> pictures_;
   static inline TRun serial_;
 };
 
-TEST_F(BatchProgram, CsvCellsAreTheTextsOfTheLibraryValues) {
+TEST_F(BatchProgram, CsvRowsHoldEachPicturesTexts) {
   ASSERT_EQ(serial_.status, 1) << serial_.err;  // the broken and the small picture fail
   EXPECT_EQ(serial_.err, "");
   const auto records = ParseCsv(serial_.out);
@@ -247,69 +192,68 @@ TEST_F(BatchProgram, CsvCellsAreTheTextsOfTheLibraryValues) {
   EXPECT_EQ(records[0],
             (std::vector<std::string>{"file", "width", "height", "G Plane", "R Plane", "B Plane",
                                       "Color", "MeanSE", "MeanDCIELab", "error"}));
-  std::array<double, 6> sum{};
-  std::array<int, 6> count{};
-  std::array<bool, 6> sentinel{};
   for (std::size_t p = 0; p < pictures_.size(); ++p) {
-    SCOPED_TRACE(pictures_[p]);
-    const TExpected e = Expect(Path(pictures_[p]));
-    const std::vector<std::string>& cells = records[p + 1];
-    ASSERT_EQ(cells.size(), 10u);
-    EXPECT_EQ(cells[0], Path(pictures_[p]));
-    EXPECT_EQ(cells[1], e.width < 0 ? "" : std::to_string(e.width));
-    EXPECT_EQ(cells[2], e.height < 0 ? "" : std::to_string(e.height));
-    for (std::size_t i = 0; i < 6; ++i) {
-      EXPECT_EQ(cells[3 + i], e.values[i] ? FloatToStr(*e.values[i], ".") : "") << "column " << i;
-      if (!e.values[i]) continue;
-      sum[i] += static_cast<double>(*e.values[i]);
-      ++count[i];
-      sentinel[i] = sentinel[i] || *e.values[i] == 1000000000;
-    }
-    EXPECT_EQ(cells[9], e.error);
+    ASSERT_EQ(records[p + 1].size(), 10u) << pictures_[p];
+    EXPECT_EQ(records[p + 1][0], Path(pictures_[p]));  // read back through the quotes
   }
-  // The failures read as the error box shows them.
+  EXPECT_EQ(Cells(records[1], 1, 2), (std::vector<std::string>{"41", "30"}));
+  EXPECT_EQ(records[1][9], "");
+  EXPECT_EQ(Cells(records[2], 1, 8), std::vector<std::string>(8, ""));
   EXPECT_EQ(records[2][9], "JPEG error #52.");
-  EXPECT_EQ(records[pictures_.size()][9], "Invalid floating point operation.");
-  EXPECT_EQ(records[pictures_.size()][1], "5");
+  const TSampleExpected& photo = Sample("kodim23.jpg");
+  EXPECT_EQ(Cells(records[3], 1, 2),
+            (std::vector<std::string>{std::to_string(photo.width), std::to_string(photo.height)}));
+  EXPECT_EQ(Cells(records[3], 3, 6), Texts(photo));
+  EXPECT_EQ(records[3][9], "");
+  EXPECT_EQ(Cells(records[4], 1, 2), (std::vector<std::string>{"5", "5"}));
+  EXPECT_EQ(Cells(records[4], 3, 6), std::vector<std::string>(6, ""));
+  EXPECT_EQ(records[4][9], "Invalid floating point operation.");
 
+  // The mean over the pictures that have a value: three sizes, two sets of measures.
   const std::vector<std::string>& mean = records.back();
   EXPECT_EQ(mean[0], "mean");
-  for (std::size_t i = 0; i < 6; ++i) {
-    const std::string text =
-        count[i] == 0 ? "" : FloatToStr(sentinel[i] ? 1e9 : sum[i] / count[i], ".");
-    EXPECT_EQ(mean[3 + i], text) << "mean of column " << i;
-  }
-  EXPECT_EQ(mean[3], "1000000000");  // G is copied by Demosaic: the sentinel
+  EXPECT_EQ(mean[1], "271.333333333333");  // (41 + 768 + 5) / 3
+  EXPECT_EQ(mean[2], "182.333333333333");  // (30 + 512 + 5) / 3
+  EXPECT_EQ(mean[3], "1000000000");        // G is copied by Demosaic: the sentinel
   EXPECT_EQ(mean[9], "");
 }
 
-TEST_F(BatchProgram, SavedFilesAreTheViewsByteForByte) {
-  for (const std::string& name : pictures_) {
-    SCOPED_TRACE(name);
-    const TExpected e = Expect(Path(name));
-    const std::string stem = name.substr(0, name.find_last_of('.'));
-    const fs::path original = save_dir_ / (stem + ".original.bmp");
-    const fs::path mosaic = save_dir_ / (stem + ".mosaic.bmp");
-    const fs::path recovered = save_dir_ / (stem + ".recovered.bmp");
-    const fs::path deltae = save_dir_ / (stem + ".deltae.bmp");
-    if (e.height < 0) {  // failed to load: nothing written
-      EXPECT_FALSE(fs::exists(original) || fs::exists(mosaic) || fs::exists(recovered) ||
-                   fs::exists(deltae));
-      continue;
-    }
-    EXPECT_EQ(ReadFile(original), Bytes(e.decoded));
-    EXPECT_EQ(ReadFile(mosaic), Bytes(e.mosaic));
-    EXPECT_EQ(ReadFile(recovered), Bytes(e.recovered));
-    ASSERT_TRUE(fs::exists(deltae));
-    EXPECT_EQ(fs::file_size(deltae), fs::file_size(recovered));
+// The samples folder as a user's first run sees it: every cell, the mean row and every saved
+// file are the recorded ones.
+TEST_F(BatchProgram, SamplesGiveTheRecordedTextsAndFiles) {
+  const fs::path saved = root_ / "samples-saved";
+  const TRun run =
+      RunProgram({"--format", "csv", "--save-dir", saved.string(), MOSAICLAB_SAMPLES}, root_);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto records = ParseCsv(run.out);
+  ASSERT_EQ(records.size(), std::size(kSamples) + 2) << run.out;
+  for (std::size_t p = 0; p < std::size(kSamples); ++p) {
+    const TSampleExpected& sample = kSamples[p];
+    SCOPED_TRACE(sample.file);
+    const std::vector<std::string>& cells = records[p + 1];
+    ASSERT_EQ(cells.size(), 10u);
+    EXPECT_EQ(cells[0], samples_expected::SamplePath(sample.file));
+    EXPECT_EQ(Cells(cells, 1, 2), (std::vector<std::string>{std::to_string(sample.width),
+                                                            std::to_string(sample.height)}));
+    EXPECT_EQ(Cells(cells, 3, 6), Texts(sample));
+    EXPECT_EQ(cells[9], "");
+    const std::string stem = fs::path(sample.file).stem().string();
+    EXPECT_EQ(samples_expected::FileHash((saved / (stem + ".original.bmp")).string()),
+              sample.original);
+    EXPECT_EQ(samples_expected::FileHash((saved / (stem + ".mosaic.bmp")).string()), sample.mosaic);
+    EXPECT_EQ(samples_expected::FileHash((saved / (stem + ".recovered.bmp")).string()),
+              sample.recovered);
   }
-  // The file type rule reads Good.BMP as a BMP: the decoded picture is the one written.
-  EXPECT_EQ(ReadFile(save_dir_ / "Good.original.bmp"), Bytes(MakePicture(30, 41)));
+  std::vector<std::string> mean = {"mean"};
+  mean.insert(mean.end(), kSamplesMean.begin(), kSamplesMean.end());
+  mean.push_back("");
+  EXPECT_EQ(records.back(), mean);
 }
 
 // The same files through the window's own handlers on the headless backend: Load File, mosaic,
-// Save File, Demosaic, Save File, then the six measures, each box's text against the row.
-TEST_F(BatchProgram, CellsAndFilesAreTheWindowsOnes) {
+// Save File, Demosaic, Save File, then the six measures, each box's text against the row and
+// each saved view against the batch's file.
+TEST_F(BatchProgram, CellsAndSavedFilesAreTheWindowsOnes) {
   const auto records = ParseCsv(serial_.out);
   ASSERT_EQ(records.size(), pictures_.size() + 2) << serial_.out;
   const fs::path window_dir = root_ / "window";
@@ -331,24 +275,35 @@ TEST_F(BatchProgram, CellsAndFilesAreTheWindowsOnes) {
     SCOPED_TRACE(pictures_[p]);
     const std::vector<std::string>& cells = records[p + 1];
     const std::string stem = pictures_[p].substr(0, pictures_[p].find_last_of('.'));
+    const auto batch_file = [&](const char* kind) {
+      return save_dir_ / (stem + "." + kind + ".bmp");
+    };
+    const auto window_file = [&](const char* kind) {
+      return window_dir / (stem + "." + kind + ".bmp");
+    };
     backend.ClearRecords();
     backend.AnswerFileName(Path(pictures_[p]));
     ASSERT_TRUE(choose({"File", "Load File"}));
-    if (!backend.Errors().empty()) {  // the load failed: the error cell is its box
+    if (!backend.Errors().empty()) {  // the load failed: the error cell is its box, no file
       EXPECT_EQ(backend.Errors(), std::vector<std::string>{cells[9]});
       EXPECT_EQ(cells[1], "");
+      for (const char* kind : {"original", "mosaic", "recovered", "deltae"})
+        EXPECT_FALSE(fs::exists(batch_file(kind))) << kind;
       continue;
     }
     EXPECT_EQ(cells[1], std::to_string(ImageWidth));
     EXPECT_EQ(cells[2], std::to_string(ImageHeight));
     ASSERT_TRUE(choose({"Color Transformation", "mosaic"}));
-    ASSERT_TRUE(save(window_dir / (stem + ".mosaic.bmp")));
+    ASSERT_TRUE(save(window_file("mosaic")));
     ASSERT_TRUE(choose({"Color recovery", "Demosaic"}));
-    ASSERT_TRUE(save(window_dir / (stem + ".recovered.bmp")));
-    EXPECT_EQ(ReadFile(window_dir / (stem + ".mosaic.bmp")),
-              ReadFile(save_dir_ / (stem + ".mosaic.bmp")));
-    EXPECT_EQ(ReadFile(window_dir / (stem + ".recovered.bmp")),
-              ReadFile(save_dir_ / (stem + ".recovered.bmp")));
+    ASSERT_TRUE(save(window_file("recovered")));
+    ASSERT_TRUE(fs::exists(batch_file("original")));
+    for (const char* kind : {"mosaic", "recovered"}) {
+      ASSERT_TRUE(fs::exists(batch_file(kind))) << kind;
+      EXPECT_EQ(ReadFile(window_file(kind)), ReadFile(batch_file(kind))) << kind;
+    }
+    ASSERT_TRUE(fs::exists(batch_file("deltae")));
+    EXPECT_EQ(fs::file_size(batch_file("deltae")), fs::file_size(batch_file("recovered")));
     std::string first_error;
     for (std::size_t i = 0; i < measures.size(); ++i) {
       backend.ClearRecords();
@@ -365,6 +320,11 @@ TEST_F(BatchProgram, CellsAndFilesAreTheWindowsOnes) {
   ReleaseWorkingImages();
   BuffersAllocated = false;
   ImageWidth = ImageHeight = 0;
+  // The decoded pictures: Good.BMP was written by the same BMP writer, so it saves as the same
+  // bytes; photo.jpeg is kodim23.jpg of samples/.
+  EXPECT_EQ(ReadFile(save_dir_ / "Good.original.bmp"), ReadFile(folder_ / "Good.BMP"));
+  EXPECT_EQ(samples_expected::FileHash((save_dir_ / "photo.original.bmp").string()),
+            Sample("kodim23.jpg").original);
 }
 
 TEST_F(BatchProgram, TwoJobsPrintWhatOneJobPrints) {
@@ -385,13 +345,16 @@ TEST_F(BatchProgram, TwoJobsPrintWhatOneJobPrints) {
 }
 
 TEST_F(BatchProgram, DecimalSeparatorAndFormats) {
+  const auto dot = ParseCsv(serial_.out).at(1);  // Good.BMP
   const TRun comma = RunProgram({"--decimal-separator", ",", Path("Good.BMP")}, root_);
   EXPECT_EQ(comma.status, 0);
   const auto records = ParseCsv(comma.out);
   ASSERT_EQ(records.size(), 3u);
-  const TExpected e = Expect(Path("Good.BMP"));
-  for (std::size_t i = 0; i < 6; ++i)
-    EXPECT_EQ(records[1][3 + i], FloatToStr(*e.values[i], ","));
+  for (std::size_t i = 3; i < 9; ++i) {
+    std::string text = dot[i];
+    std::replace(text.begin(), text.end(), '.', ',');
+    EXPECT_EQ(records[1][i], text) << "column " << i;
+  }
 
   const TRun json = RunProgram({"--format", "json", Path("small.bmp")}, root_);
   EXPECT_EQ(json.status, 1);
@@ -399,7 +362,35 @@ TEST_F(BatchProgram, DecimalSeparatorAndFormats) {
       << json.out;
   const TRun table = RunProgram({"--format=table", Path("Good.BMP")}, root_);
   EXPECT_EQ(table.status, 0);
-  EXPECT_NE(table.out.find(FloatToStr(*e.values[1], ".")), std::string::npos) << table.out;
+  EXPECT_NE(table.out.find(dot[4]), std::string::npos) << table.out;
+}
+
+// A name that is no valid UTF-8 (legal on Linux): the JSON is still valid UTF-8 (decoded strictly,
+// whatever the locale) that parses, the name comes back byte for byte through os.fsencode, and
+// the CSV keeps the raw bytes.
+TEST_F(BatchProgram, JsonOfANameThatIsNoUtf8ReadsBackInPython) {
+  const std::string python = "/usr/bin/python3";
+  if (!fs::exists(python)) GTEST_SKIP() << python << " is absent";
+  const fs::path odd = root_ / "odd \xff\xc3(\xed\xa0\x80)";
+  fs::create_directories(odd);
+  const std::string picture = (odd / "caf\xc3\xa9 \xe2\x82.bmp").string();
+  fs::copy_file(folder_ / "Good.BMP", picture);
+
+  const TRun json = RunProgram({"--format", "json", picture}, root_);
+  ASSERT_EQ(json.status, 0) << json.err;
+  WriteFile(root_ / "odd.json", json.out);
+  const TRun read =
+      RunCommand(python,
+                 {"-c",
+                  "import json, os, sys\n"
+                  "document = json.loads(sys.stdin.buffer.read().decode('utf-8'))\n"
+                  "sys.stdout.buffer.write(os.fsencode(document['pictures'][0]['file']))\n"},
+                 root_, (root_ / "odd.json").string());
+  EXPECT_EQ(read.status, 0) << read.err << json.out;
+  EXPECT_EQ(read.out, picture);
+
+  const TRun csv = RunProgram({"--format", "csv", picture}, root_);
+  EXPECT_EQ(ParseCsv(csv.out).at(1).at(0), picture);
 }
 
 TEST_F(BatchProgram, ExitStatusAndUsageErrors) {

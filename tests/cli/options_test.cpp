@@ -72,11 +72,12 @@ TEST(ParseOptions, UsageErrors) {
   }
 }
 
-TEST(ParseOptions, HelpSaysWhatTheScaleMaps) {
+TEST(ParseOptions, HelpNamesEveryOptionAndRule) {
   const std::string help = UsageText();
   EXPECT_EQ(help.rfind("Usage: mosaiclab-batch [options] PATH...", 0), 0u);
-  for (const char* word : {"--format", "--save-dir", "--error-map", "-j", "--decimal-separator",
-                           "--quiet", "viridis", "Delta E", "Exit status"})
+  for (const char* word :
+       {"--format", "--save-dir", "--error-map", "-j", "--decimal-separator", "--quiet", "viridis",
+        "Delta E", "Exit status", "input order", "\\udcXX", "os.fsencode"})
     EXPECT_NE(help.find(word), std::string::npos) << word;
 }
 

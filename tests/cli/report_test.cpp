@@ -23,29 +23,47 @@ TPictureResult Picture(const std::string& file, std::int32_t w, std::int32_t h,
 }
 
 TEST(Report, ColumnMean) {
-  using V = std::vector<std::optional<double>>;
-  EXPECT_EQ(ColumnMean(V{}), std::nullopt);
-  EXPECT_EQ(ColumnMean(V{std::nullopt, std::nullopt}), std::nullopt);
-  EXPECT_EQ(ColumnMean(V{1.0, std::nullopt, 2.0}), 1.5);           // over the pictures with a value
-  EXPECT_EQ(ColumnMean(V{30.0, 1e9, 40.0}), 1e9);                  // the sentinel wins
-  EXPECT_EQ(ColumnMean(V{0.1, 0.2, 0.4}), (0.1 + 0.2 + 0.4) / 3);  // in double
+  using V = std::vector<std::optional<long double>>;
+  const long double tiny = 0x1p-64L;  // half a unit in the last place of 1 in long double
+  const struct {
+    V values;
+    std::optional<long double> mean;
+  } cases[] = {
+      {{}, std::nullopt},
+      {{std::nullopt, std::nullopt}, std::nullopt},
+      {{1.0L, std::nullopt, 2.0L}, 1.5L},  // over the pictures with a value
+      {{30.0L, 1e9L, 40.0L}, 1e9L},        // the sentinel wins
+      // One value is its own mean, to the last bit of long double (in double its text would end
+      // in 1, not 2).
+      {{48.4799942269731501L}, 48.4799942269731501L},
+      // Summed in long double in input order: each tiny is lost against 1, not added first.
+      {{1.0L, tiny, tiny}, 1.0L / 3},
+      {{tiny, tiny, 1.0L}, (1.0L + 2 * tiny) / 3},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ColumnMean(c.values), c.mean) << c.values.size() << " values";
+  }
 }
 
 TEST(Report, PictureAndMeanRows) {
   const std::vector<TPictureResult> results = {
-      Picture("a.bmp", 8, 10, {1e9L, 48.1308036086791L, 2.0L / 3, 40, 1.5f, 0.25L}),
+      Picture("a.bmp", 8, 10, {1e9L, 48.4799942269731501L, 2.0L / 3, 40, 1.5f, 0.25L}),
       Picture("b.jpg", -1, -1, {}, "JPEG error #52."),
       Picture("c.bmp", 5, 5, {}, "Invalid floating point operation."),
       Picture("d.bmp", 10, 20, {1e9L, 20.0L, 1, 50, 2.5f, 0.75L}),
   };
-  EXPECT_EQ(PictureRow(results[0], "."), (TRow{"a.bmp", "8", "10", "1000000000", "48.1308036086791",
+  EXPECT_EQ(PictureRow(results[0], "."), (TRow{"a.bmp", "8", "10", "1000000000", "48.4799942269732",
                                                "0.666666666666667", "40", "1.5", "0.25", ""}));
-  EXPECT_EQ(PictureRow(results[0], ",")[4], "48,1308036086791");
+  EXPECT_EQ(PictureRow(results[0], ",")[4], "48,4799942269732");
+  // The mean row of one picture holds that picture's texts.
+  TRow alone = PictureRow(results[0], ".");
+  alone[0] = "mean";
+  EXPECT_EQ(MeanRow({results[0]}, "."), alone);
   EXPECT_EQ(PictureRow(results[1], "."),
             (TRow{"b.jpg", "", "", "", "", "", "", "", "", "JPEG error #52."}));
   EXPECT_EQ(PictureRow(results[2], ".")[1], "5");
   EXPECT_EQ(MeanRow(results, "."),
-            (TRow{"mean", "7.66666666666667", "11.6666666666667", "1000000000", "34.0654018043396",
+            (TRow{"mean", "7.66666666666667", "11.6666666666667", "1000000000", "34.2399971134866",
                   "0.833333333333333", "45", "2", "0.5", ""}));
   EXPECT_EQ(MeanRow({}, "."), (TRow{"mean", "", "", "", "", "", "", "", "", ""}));
 }
@@ -68,6 +86,46 @@ TEST(Report, CsvAndJsonCells) {
             "file,width,height,G Plane,R Plane,B Plane,Color,MeanSE,MeanDCIELab,error\n"
             "\"x,y.bmp\",1,2,3,4,5,6,7,8,\n"
             "mean,1,2,3,4,5,6,7,8,\n");
+}
+
+// JSON text is valid UTF-8 whatever the name's bytes: well-formed sequences pass unchanged, every
+// other byte is the \udcXX that Python's surrogateescape decodes it to.
+TEST(Report, JsonStringsAreValidUtf8) {
+  const struct {
+    std::string bytes;
+    std::string literal;
+  } cases[] = {
+      {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9d\x84\x9e",
+       "\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9d\x84\x9e\""},
+      // The ends of each length: U+0080, U+07FF, U+0800, U+D7FF, U+E000, U+FFFF, U+10000, U+10FFFF.
+      {"\xc2\x80\xdf\xbf\xe0\xa0\x80\xed\x9f\xbf\xee\x80\x80\xef\xbf\xbf\xf0\x90\x80\x80\xf4\x8f"
+       "\xbf\xbf",
+       "\"\xc2\x80\xdf\xbf\xe0\xa0\x80\xed\x9f\xbf\xee\x80\x80\xef\xbf\xbf\xf0\x90\x80\x80\xf4\x8f"
+       "\xbf"
+       "\xbf\""},
+      {"a\xff"
+       "b",
+       "\"a\\udcffb\""},
+      {"\xfe\xf5\xf8", "\"\\udcfe\\udcf5\\udcf8\""},             // never a lead byte
+      {"\x80\xbf", "\"\\udc80\\udcbf\""},                        // continuations alone
+      {"\xc0\xaf", "\"\\udcc0\\udcaf\""},                        // overlong '/'
+      {"\xc1\xbf", "\"\\udcc1\\udcbf\""},                        // overlong U+007F
+      {"\xe0\x9f\xbf", "\"\\udce0\\udc9f\\udcbf\""},             // overlong U+07FF
+      {"\xf0\x8f\xbf\xbf", "\"\\udcf0\\udc8f\\udcbf\\udcbf\""},  // overlong U+FFFF
+      {"\xed\xa0\x80", "\"\\udced\\udca0\\udc80\""},             // surrogate U+D800
+      {"\xed\xbf\xbf", "\"\\udced\\udcbf\\udcbf\""},             // surrogate U+DFFF
+      {"\xf4\x90\x80\x80", "\"\\udcf4\\udc90\\udc80\\udc80\""},  // above U+10FFFF
+      {"x\xc3", "\"x\\udcc3\""},                                 // cut short at the end
+      {"\xf0\x9d\x84", "\"\\udcf0\\udc9d\\udc84\""},             // cut short at the end
+      {"\xe2\x82"
+       "A",
+       "\"\\udce2\\udc82A\""},                                     // cut short by a letter
+      {"\xe2\x82\xe2\x82\xac", "\"\\udce2\\udc82\xe2\x82\xac\""},  // cut short by a sequence
+      {"q\"\\\n\x01\x7f", "\"q\\\"\\\\\\u000a\\u0001\x7f\""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(JsonString(c.bytes), c.literal) << ::testing::PrintToString(c.bytes);
+  }
 }
 
 TEST(Report, TableAlignsItsColumns) {
