@@ -250,7 +250,7 @@ TBatchRow ProcessPath(const std::string& path) {
 
 TMeanRow MeanOf(const std::vector<TRowForMean>& rows) {
   std::vector<TPictureResult> results(rows.size());
-  std::array<std::vector<std::optional<double>>, kMeasureCount> columns;
+  std::array<std::vector<std::optional<long double>>, kMeasureCount> columns;
   for (std::size_t p = 0; p < rows.size(); ++p) {
     TPictureResult& result = results[p];
     result.decoded = rows[p].width.has_value() && rows[p].height.has_value();
@@ -258,7 +258,7 @@ TMeanRow MeanOf(const std::vector<TRowForMean>& rows) {
     result.height = rows[p].height.value_or(0);
     for (std::size_t i = 0; i < kMeasureCount; ++i) {
       result.values[i] = rows[p].values[i];
-      if (rows[p].values[i]) columns[i].push_back(static_cast<double>(*rows[p].values[i]));
+      if (rows[p].values[i]) columns[i].push_back(*rows[p].values[i]);
     }
   }
   TMeanRow mean;

@@ -107,7 +107,7 @@ struct TRowForMean {
 // The batch's mean row, and the mean of each measure column as it computes it.
 struct TMeanRow {
   TCells cells;
-  std::array<std::optional<double>, kMeasureCount> values;
+  std::array<std::optional<long double>, kMeasureCount> values;
 };
 TMeanRow MeanOf(const std::vector<TRowForMean>& rows);
 

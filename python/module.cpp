@@ -349,7 +349,7 @@ py::dict MeanRow(const py::iterable& rows) {
   py::dict row = RowDict(mean.cells);
   py::tuple values(engine::kMeasureCount);
   for (std::size_t i = 0; i < engine::kMeasureCount; ++i)
-    values[i] = mean.values[i] ? py::object(py::float_(*mean.values[i])) : py::none();
+    values[i] = OptionalLongDouble(mean.values[i]);
   row["values"] = values;
   return row;
 }

@@ -84,8 +84,8 @@ def rows_in_order(client, pictures: Sequence[str]) -> Iterator[Row]:
 
 def mean_row(rows: Sequence[Row]) -> Row:
     """The batch's mean row of these rows: the cells by column name ("file" is "mean") and
-    "values", the six column means as floats (the batch averages in double), None where no
-    picture has a value."""
+    "values", the six column means as numpy.longdouble (the batch sums in long double in input
+    order), None where no picture has a value."""
     return _core._mean_row(rows)
 
 

@@ -24,7 +24,7 @@ std::string Text(const fs::path& path) {
 }
 
 // The exit status of the program with these arguments; stdout into `out`.
-int Run(const std::string& arguments, const fs::path& out) {
+int RunBatch(const std::string& arguments, const fs::path& out) {
   const int status =
       std::system((kProgram + " " + arguments + " > " + out.string() + " 2>/dev/null").c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -43,7 +43,7 @@ class BatchReportTest : public ::testing::Test {
 
 TEST_F(BatchReportTest, ThePageOfTheSamplesShowsTheCsvsTextsAndEveryPicture) {
   const fs::path report = dir_ / "report";
-  ASSERT_EQ(Run("--format csv --report " + report.string() + " " MOSAICLAB_SAMPLES, dir_ / "csv"),
+  ASSERT_EQ(RunBatch("--format csv --report " + report.string() + " " MOSAICLAB_SAMPLES, dir_ / "csv"),
             0);
   const std::string page = Text(report / "index.html");
   ASSERT_FALSE(page.empty());
@@ -76,7 +76,7 @@ TEST_F(BatchReportTest, ThePageOfTheSamplesShowsTheCsvsTextsAndEveryPicture) {
 TEST_F(BatchReportTest, InputsSharingANameAreRefusedBeforeAnyWork) {
   fs::copy_file(fs::path(MOSAICLAB_SAMPLES) / "mcm05.bmp", dir_ / "mcm01.bmp");
   const fs::path report = dir_ / "report";
-  EXPECT_EQ(Run("--report " + report.string() + " " MOSAICLAB_SAMPLES "/mcm01.jpg " +
+  EXPECT_EQ(RunBatch("--report " + report.string() + " " MOSAICLAB_SAMPLES "/mcm01.jpg " +
                     (dir_ / "mcm01.bmp").string(),
                 dir_ / "out"),
             2);
