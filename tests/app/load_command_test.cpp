@@ -1,8 +1,14 @@
 // Load File through the real handler: the dialog, the copy into OriginalImage, the fitting of
 // window and surfaces, imgShow's bitmap kept over loads, and failures that change nothing.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include "app_harness.h"
+#include "command/picture_run.h"
 #include "platform/jpeg_craft.h"
 #include "test_support.h"
 
@@ -179,6 +185,86 @@ TEST_F(LoadCommandTest, CancelAndFailedLoadsChangeNothing) {
   // The window stays usable.
   ASSERT_TRUE(Choose({"PSNR", "G Plane"}));
   EXPECT_EQ(backend_.Messages().back(), "1000000000");
+}
+
+// Whether this process runs libjpeg's plain float inverse DCT, the one that can raise the
+// "invalid" flag inside a decode (the vector one never converts a float to an integer); else the
+// test runs again in a fresh process that does (the library picks its code once).
+bool InPlainIdctProcess(const char* test) {
+  const char* forced = std::getenv("JSIMD_FORCENONE");
+  if (forced != nullptr && std::string(forced) == "1") return true;
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const std::string command = "JSIMD_FORCENONE=1 '" + self + "' --gtest_filter=" + test +
+                              " >/dev/null 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0) << test << " failed with the plain inverse DCT";
+  return false;
+}
+
+// A floating-point fault inside the decode fails the load at the decode step, with the window
+// and the working images as they were, as every other failed load; the batch reports it as the
+// picture's decode error.
+TEST_F(LoadCommandTest, AFaultInsideTheDecodeFailsTheLoadWithNothingChanged) {
+  if (!InPlainIdctProcess("LoadCommandTest.AFaultInsideTheDecode*")) return;
+  const std::string extreme = WriteFile("extreme.jpg", jpeg_craft::ExtremeCoefficients());
+  ASSERT_TRUE(Load(WriteBmp("p.bmp", 10, 9)));
+  ASSERT_TRUE(Reconstruct());
+  const TWindowSnapshot window = SnapshotOf(*frmMain);
+  const app_test::TWorkingState images = app_test::WorkingState();
+  backend_.ClearRecords();
+  ASSERT_TRUE(Load(extreme));
+  EXPECT_EQ(backend_.Errors(), std::vector<std::string>{"Invalid floating point operation."});
+  EXPECT_TRUE(SnapshotOf(*frmMain) == window);
+  EXPECT_TRUE(app_test::WorkingState() == images);
+  EXPECT_TRUE(ChooseMeasure(kMeasures[0]));  // the measures are there, over the same images
+
+  const TPictureResult batch = RunPicture(extreme, TPictureRunSettings{});
+  EXPECT_EQ(batch.error, "Invalid floating point operation.");
+  EXPECT_FALSE(batch.decoded);
+  for (const auto& value : batch.values)
+    EXPECT_FALSE(value.has_value());
+  // The same block under a table of ones raises nothing and loads.
+  backend_.ClearRecords();
+  ASSERT_TRUE(Load(WriteFile("tame.jpg", jpeg_craft::ExtremeCoefficients(1))));
+  EXPECT_TRUE(backend_.Errors().empty());
+}
+
+// Memory that fails after the previous images were released (the address space limited in a
+// child process): no images remain, so only "File" is offered, and the error says why.
+TEST_F(LoadCommandTest, MemoryFailingAfterTheReleaseLeavesOnlyFile) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit lets through";
+#endif
+  ASSERT_TRUE(Load(WriteBmp("small.bmp", 10, 9)));
+  ASSERT_TRUE(Reconstruct());
+  const std::string large = WriteBmp("large.bmp", 3000, 2000);  // 18 MB, images of 192 MB
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Room for the decoded picture and imgShow's bitmap, not for the working images.
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::FILE* status = std::fopen("/proc/self/statm", "r");
+    unsigned long pages = 0;
+    if (status == nullptr || std::fscanf(status, "%lu", &pages) != 1) _exit(10);
+    std::fclose(status);
+    const rlim_t limit = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (80u << 20);
+    const rlimit address_space{limit, limit};
+    if (setrlimit(RLIMIT_AS, &address_space) != 0) _exit(11);
+    backend_.ClearRecords();
+    if (!Load(large)) _exit(12);
+    const bool refused = backend_.Errors() == std::vector<std::string>{"Out of memory."};
+    const bool no_images = !BuffersAllocated && OriginalImage == nullptr;
+    const bool only_file = frmMain->N1->Enabled() && !frmMain->N2->Enabled() &&
+                           !frmMain->N4->Enabled() && !frmMain->PSNR1->Enabled() &&
+                           !frmMain->MSE1->Enabled() && !frmMain->CIELab1->Enabled();
+    const bool fitted = frmMain->ClientWidth() == 3000;  // the steps before stay done
+    _exit(refused ? (no_images ? (only_file ? (fitted ? 0 : 4) : 3) : 2) : 1);
+  }
+  int wait_status = 0;
+  waitpid(child, &wait_status, 0);
+  ASSERT_TRUE(WIFEXITED(wait_status));
+  EXPECT_EQ(WEXITSTATUS(wait_status), 0)
+      << "1: no Out of memory, 2: images left, 3: menus other than File, 4: not fitted";
 }
 
 }  // namespace
