@@ -17,11 +17,9 @@ void TfrmMain::mimosaicClick(TObject* /*Sender*/) {
 
 void TfrmMain::miDemosaicClick(TObject* /*Sender*/) {
   WithFloatingPointFaults([&] {
-    // DemosaicCFA, the clamp and the painting of ShowRecovered in one pass over the rows, with
-    // the same bits as the three steps one after the other.
-    DemosaicClampPaint(CFAImage, RecoveredImage, *imgShow->Picture()->Bitmap(), ImageHeight,
-                       ImageWidth);
-    BringShowToFront(*this);
+    DemosaicCFA(CFAImage, RecoveredImage, ImageHeight, ImageWidth);
+    ClampRecovered(RecoveredImage, ImageHeight, ImageWidth);
+    ShowRecovered(*this, RecoveredImage, ImageHeight, ImageWidth);
   });
   ApplyCommandState(*this, TCommandState::Reconstructed);
 }

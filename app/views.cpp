@@ -1,8 +1,7 @@
 #include "app/views.h"
 
 #include "app/unit1.h"
-#include "cfa/demosaic.h"
-#include "cfa/mosaic.h"
+#include "command/views.h"
 
 void BringShowToFront(TfrmMain& form) {
   form.imgOriginal->SetVisible(false);

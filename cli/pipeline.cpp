@@ -8,6 +8,7 @@
 #include "cfa/mosaic.h"
 #include "cli/error_map.h"
 #include "cli/inputs.h"
+#include "command/views.h"
 #include "imaging/picture_file.h"
 #include "imaging/working_images.h"
 #include "platform/bitmap.h"
@@ -115,12 +116,9 @@ TPictureResult ProcessPicture(const std::string& path, const TPipelineSettings& 
 
   // Demosaic, painted over the mosaic view.
   if (!Try(result, [&] {
-        if (save) {
-          DemosaicClampPaint(cfa->Rows(), recovered->Rows(), view, h, w);
-        } else {
-          DemosaicCFA(cfa->Rows(), recovered->Rows(), h, w);
-          ClampRecovered(recovered->Rows(), h, w);
-        }
+        DemosaicCFA(cfa->Rows(), recovered->Rows(), h, w);
+        ClampRecovered(recovered->Rows(), h, w);
+        if (save) PaintRecovered(view, recovered->Rows(), h, w);
       }))
     return result;
   cfa.reset();

@@ -10,6 +10,7 @@
 #include "app/views.h"
 #include "app_harness.h"
 #include "cfa/demosaic.h"
+#include "command/views.h"
 #include "test_support.h"
 #include "tests/cfa/golden.h"
 

@@ -22,6 +22,7 @@
 #include "app/unit1.h"
 #include "cfa/demosaic.h"
 #include "cfa/mosaic.h"
+#include "command/views.h"
 #include "imaging/picture_file.h"
 #include "imaging/working_images.h"
 #include "metrics/cielab.h"
