@@ -211,31 +211,35 @@ TEST(StreamedDemosaic, EverySplitIntoTwoBands) {
   }
 }
 
-// Some splits and single bands of larger pictures, and two bands worked on at once.
+// Some splits and single bands of larger pictures, and two bands worked on at once: a wide one
+// on the ring and tall ones of one or two columns, reconstructed a chunk of rows at a time.
 TEST(StreamedDemosaic, BandsOfLargerPictures) {
-  const std::int32_t h = 301, w = 1003;
-  auto cfa = MosaicOf(h, w, Random(77));
-  const Grid<TRGBPixel> expected = Reference(cfa, true);
-  for (const TSimdLevel level : Levels()) {
-    TCap cap(level);
-    for (std::int32_t k : {1, 2, 3, 4, 5, 6, 150, 295, 296, 297, 298, 299, 300}) {
-      Grid<TRGBPixel> out(h, w);
-      ASSERT_EQ(RunBand(cfa, out, 0, k, true) + RunBand(cfa, out, k, h, true), "") << k;
-      ASSERT_TRUE(Same(expected, out, "split at " + std::to_string(k)));
-    }
-    for (auto [first, end] : {std::pair{7, 8}, {100, 104}, {3, 298}}) {
-      Grid<TRGBPixel> out(h, w);
-      ASSERT_EQ(RunBand(cfa, out, first, end, true), "");
-      ASSERT_TRUE(Same(expected, out, "band", first, end));
-    }
-    for (std::int32_t k : {1, 150, 299}) {
-      Grid<TRGBPixel> out(h, w);
-      std::string top, bottom;
-      std::thread upper([&] { top = RunBand(cfa, out, 0, k, true); });
-      bottom = RunBand(cfa, out, k, h, true);
-      upper.join();
-      ASSERT_EQ(top + bottom, "") << k;
-      ASSERT_TRUE(Same(expected, out, "two threads, split at " + std::to_string(k)));
+  for (auto [h, w] : {std::pair{301, 1003}, {200, 2}, {150, 1}}) {
+    auto cfa = MosaicOf(h, w, Random(77 + w));
+    const Grid<TRGBPixel> expected = Reference(cfa, true);
+    const std::string size = std::to_string(h) + " x " + std::to_string(w);
+    for (const TSimdLevel level : Levels()) {
+      TCap cap(level);
+      for (std::int32_t k :
+           {1, 2, 3, 4, 5, 6, 64, 67, h / 2, h - 6, h - 5, h - 4, h - 3, h - 2, h - 1}) {
+        Grid<TRGBPixel> out(h, w);
+        ASSERT_EQ(RunBand(cfa, out, 0, k, true) + RunBand(cfa, out, k, h, true), "") << k;
+        ASSERT_TRUE(Same(expected, out, size + " split at " + std::to_string(k)));
+      }
+      for (auto [first, end] : {std::pair{7, 8}, {60, 133}, {3, h - 3}}) {
+        Grid<TRGBPixel> out(h, w);
+        ASSERT_EQ(RunBand(cfa, out, first, end, true), "");
+        ASSERT_TRUE(Same(expected, out, size + " band", first, end));
+      }
+      for (std::int32_t k : {1, h / 2, h - 1}) {
+        Grid<TRGBPixel> out(h, w);
+        std::string top, bottom;
+        std::thread upper([&] { top = RunBand(cfa, out, 0, k, true); });
+        bottom = RunBand(cfa, out, k, h, true);
+        upper.join();
+        ASSERT_EQ(top + bottom, "") << k;
+        ASSERT_TRUE(Same(expected, out, size + " on two threads, split at " + std::to_string(k)));
+      }
     }
   }
 }

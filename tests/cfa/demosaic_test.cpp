@@ -231,8 +231,11 @@ TEST(DemosaicRealPicture, RecordedHashesOfTheSharedPictures) {
     auto out = Reconstruct(p.cfa, false);
     ClampRecovered(out.Rows(), h, w);
     const std::uint64_t hash = RecoveredHash(out, h, w);
-    EXPECT_NE(g.hash, 0u) << g.picture << " has no recorded hash; it reconstructs to 0x" << std::hex
-                          << hash;
+    if (g.hash == 0) {
+      ADD_FAILURE() << g.picture << " has no recorded hash; it reconstructs to 0x" << std::hex
+                    << hash;
+      continue;
+    }
     EXPECT_EQ(hash, g.hash) << g.picture;
     Grid<TRGBPixel> streamed(h, w, TRGBPixel{kUnwritten, kUnwritten, kUnwritten});
     TDemosaicRows rows;
