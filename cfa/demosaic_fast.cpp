@@ -22,7 +22,9 @@
 namespace {
 
 constexpr std::int32_t kPad = 16;  // elements beside each split row: mirrored copies, then slack
-constexpr std::int32_t kRing = 5;  // image rows i - 2 .. i + 2
+// Image rows in the ring: at output row i, D and G of rows i - 1 .. i + 3 and the fields of rows
+// i - 2 .. i + 2.
+constexpr std::int32_t kRing = 5;
 
 // Split rows of one image row in the ring: 32-bit ones for the estimates, 16-bit ones for the
 // gradient fields and the weights.
@@ -337,10 +339,12 @@ void DemosaicSmall(std::int32_t height, std::int32_t width, std::int32_t first, 
     for (; next < hi; ++next) {
       const TCFASample* cfa = rows.input(next);
       CFA_INVARIANT(width == 0 || cfa != nullptr);
-      std::int32_t bits = 0;
-      for (std::int32_t c = 0; c < width; ++c)
-        bits |= cfa[c].G | cfa[c].C;
-      CFA_INVARIANT(Is8Bit(bits));
+      if constexpr (kCfaInvariantsChecked) {
+        std::int32_t bits = 0;
+        for (std::int32_t c = 0; c < width; ++c)
+          bits |= cfa[c].G | cfa[c].C;
+        CFA_INVARIANT(Is8Bit(bits));
+      }
       held.insert(held.end(), cfa, cfa + width);
     }
     const std::int32_t count = hi - lo;
