@@ -7,6 +7,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <type_traits>
 
 #include "bench/bench_pictures.h"
 #include "bench/verify.h"
@@ -70,23 +71,19 @@ TBitmap ViewBitmap(std::int32_t width, std::int32_t height) {
   return view;
 }
 
-void BM_MosaicView(benchmark::State& state, TPaintRow<TCFASample> paint, std::int32_t width,
-                   std::int32_t height) {
+// The view of the picture's mosaic or of its original pixels (standing in for a reconstruction).
+template <class TRow>
+void BM_View(benchmark::State& state, TPaintRow<TRow> paint, std::int32_t width,
+             std::int32_t height) {
   const TBenchPicture& p = BenchPicture(width, height);
+  TRow** rows;
+  if constexpr (std::is_same_v<TRow, TCFASample>)
+    rows = p.cfa;
+  else
+    rows = p.original;
   TBitmap view = ViewBitmap(width, height);
   for (auto _ : state) {
-    PaintRows(view, p.cfa, height, width, paint);
-    benchmark::ClobberMemory();
-  }
-  SetRate(state, width, height);
-}
-
-void BM_RecoveredView(benchmark::State& state, TPaintRow<TRGBPixel> paint, std::int32_t width,
-                      std::int32_t height) {
-  const TBenchPicture& p = BenchPicture(width, height);
-  TBitmap view = ViewBitmap(width, height);
-  for (auto _ : state) {
-    PaintRows(view, p.original, height, width, paint);
+    PaintRows(view, rows, height, width, paint);
     benchmark::ClobberMemory();
   }
   SetRate(state, width, height);
@@ -134,16 +131,16 @@ const bool kRegistered = [] {
   for (auto [w, h] : {std::pair{768, 512}, {6000, 4000}}) {
     benchmark::RegisterBenchmark(Name("Mosaic/plain", w, h).c_str(), BM_Mosaic, w, h)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(Name("MosaicView/plain", w, h).c_str(), BM_MosaicView,
+    benchmark::RegisterBenchmark(Name("MosaicView/plain", w, h).c_str(), BM_View<TCFASample>,
                                  PaintMosaicRowPlain, w, h)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(Name("MosaicView/fast", w, h).c_str(), BM_MosaicView,
+    benchmark::RegisterBenchmark(Name("MosaicView/fast", w, h).c_str(), BM_View<TCFASample>,
                                  PaintMosaicRow, w, h)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(Name("RecoveredView/plain", w, h).c_str(), BM_RecoveredView,
+    benchmark::RegisterBenchmark(Name("RecoveredView/plain", w, h).c_str(), BM_View<TRGBPixel>,
                                  PaintRecoveredRowPlain, w, h)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(Name("RecoveredView/fast", w, h).c_str(), BM_RecoveredView,
+    benchmark::RegisterBenchmark(Name("RecoveredView/fast", w, h).c_str(), BM_View<TRGBPixel>,
                                  PaintRecoveredRow, w, h)
         ->Unit(benchmark::kMillisecond);
     // The references take seconds on 6000 x 4000: one iteration already exceeds the minimum

@@ -62,60 +62,47 @@ MOSAICLAB_AVX2 std::int32_t Split(const TCFASample* cfa, std::int32_t width, TSp
   return vectorBits | SplitRow(cfa + c, width - c, rest);
 }
 
-// Pixels c .. c + 7 of one channel from its values on the even and the odd columns (elements
-// k .. k + 3 of each split row, k = c / 2): E0 O0 E1 O1 E2 O2 E3 O3.
-MOSAICLAB_AVX2 inline V Interleave(const __m128i even, const __m128i odd) {
-  return _mm256_set_m128i(_mm_unpackhi_epi32(even, odd), _mm_unpacklo_epi32(even, odd));
+MOSAICLAB_AVX2 inline V Whole(const float* p) {
+  return _mm256_cvttps_epi32(_mm256_loadu_ps(p));
 }
 
-// Eight pixels of three channel vectors as 24 integers R, G, B at `to`.
-MOSAICLAB_AVX2 inline void StorePixels(std::int32_t* to, V r, V g, V b, bool stream) {
-  // o0: R0 G0 B0 R1 G1 B1 R2 G2, o1: B2 R3 G3 B3 R4 G4 B4 R5, o2: G5 B5 R6 G6 B6 R7 G7 B7.
-  const V o0 = _mm256_blend_epi32(_mm256_blend_epi32(Permute(r, 0, 0, 0, 1, 0, 0, 2, 0),
-                                                     Permute(g, 0, 0, 0, 0, 1, 0, 0, 2), 0x92),
-                                  Permute(b, 0, 0, 0, 0, 0, 1, 0, 0), 0x24);
-  const V o1 = _mm256_blend_epi32(_mm256_blend_epi32(Permute(r, 0, 3, 0, 0, 4, 0, 0, 5),
-                                                     Permute(g, 0, 0, 3, 0, 0, 4, 0, 0), 0x24),
-                                  Permute(b, 2, 0, 0, 3, 0, 0, 4, 0), 0x49);
-  const V o2 = _mm256_blend_epi32(_mm256_blend_epi32(Permute(r, 0, 0, 6, 0, 0, 7, 0, 0),
-                                                     Permute(g, 5, 0, 0, 6, 0, 0, 7, 0), 0x49),
-                                  Permute(b, 0, 5, 0, 0, 6, 0, 0, 7), 0x92);
-  if (stream) {
-    auto* t = reinterpret_cast<__m128i*>(to);
-    _mm_stream_si128(t, _mm256_castsi256_si128(o0));
-    _mm_stream_si128(t + 1, _mm256_extracti128_si256(o0, 1));
-    _mm_stream_si128(t + 2, _mm256_castsi256_si128(o1));
-    _mm_stream_si128(t + 3, _mm256_extracti128_si256(o1, 1));
-    _mm_stream_si128(t + 4, _mm256_castsi256_si128(o2));
-    _mm_stream_si128(t + 5, _mm256_extracti128_si256(o2, 1));
-  } else {
-    Store(to, o0);
-    Store(to + 8, o1);
-    Store(to + 16, o2);
-  }
-}
-
-MOSAICLAB_AVX2 inline __m128i Whole(const float* p) {
-  return _mm_cvttps_epi32(_mm_loadu_ps(p));
-}
-MOSAICLAB_AVX2 inline __m128i Load4(const std::int32_t* p) {
-  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-}
-
-// Output rows eight pixels at a time (96 bytes, so every store of a row that starts on 16 bytes
-// is aligned for streaming): G and C = G - D from the split rows, the missing values beside
-// them; then one by one.
+// Output rows sixteen pixels (eight pairs of an even and an odd column) at a time, then one by
+// one. A pair is six integers: even {missing, G, C}, odd {C, G, missing}, named a .. f; C is
+// G - D of the split rows. Each 128-bit half of the vectors works four pairs: the unpacks give
+// a0 b0 c0 d0 | e0 f0 a1 b1 | c1 d1 e1 f1, then the same for pairs 2 and 3; the low halves hold
+// pairs 0 .. 3, the high ones pairs 4 .. 7. Every 16-byte piece of a row that starts on 16 bytes
+// is aligned, for the stores that bypass the cache.
 MOSAICLAB_AVX2 void Merge(const TMergeRows& in, TRGBPixel* out, std::int32_t width, bool stream) {
   auto* to = reinterpret_cast<std::int32_t*>(out);
   stream = stream && (reinterpret_cast<std::uintptr_t>(to) % 16) == 0;
   std::int32_t c = 0;
-  for (; c + 8 <= width; c += 8) {
+  for (; c + 16 <= width; c += 16) {
     const std::int32_t k = c / 2;
-    const __m128i gE = Whole(in.gEven + k), gO = Whole(in.gOdd + k);
-    const __m128i cE = _mm_sub_epi32(gE, Whole(in.dEven + k));
-    const __m128i cO = _mm_sub_epi32(gO, Whole(in.dOdd + k));
-    StorePixels(to + 3 * c, Interleave(Load4(in.missingEven + k), cO), Interleave(gE, gO),
-                Interleave(cE, Load4(in.missingOdd + k)), stream);
+    const V b = Whole(in.gEven + k), e = Whole(in.gOdd + k);
+    const V cc = _mm256_sub_epi32(b, Whole(in.dEven + k));
+    const V d = _mm256_sub_epi32(e, Whole(in.dOdd + k));
+    const V a = Load(in.missingEven + k), f = Load(in.missingOdd + k);
+    const V abLow = _mm256_unpacklo_epi32(a, b), abHigh = _mm256_unpackhi_epi32(a, b);
+    const V cdLow = _mm256_unpacklo_epi32(cc, d), cdHigh = _mm256_unpackhi_epi32(cc, d);
+    const V efLow = _mm256_unpacklo_epi32(e, f), efHigh = _mm256_unpackhi_epi32(e, f);
+    const V piece[6] = {
+        _mm256_unpacklo_epi64(abLow, cdLow),      _mm256_blend_epi32(efLow, abLow, 0xcc),
+        _mm256_unpackhi_epi64(cdLow, efLow),      _mm256_unpacklo_epi64(abHigh, cdHigh),
+        _mm256_blend_epi32(efHigh, abHigh, 0xcc), _mm256_unpackhi_epi64(cdHigh, efHigh)};
+    auto* t = reinterpret_cast<__m128i*>(to + 3 * c);
+    if (stream) {
+      for (int n = 0; n < 6; ++n) {
+        _mm_stream_si128(t + n, _mm256_castsi256_si128(piece[n]));
+        _mm_stream_si128(t + 6 + n, _mm256_extracti128_si256(piece[n], 1));
+      }
+    } else {
+      for (int n = 0; n < 6; n += 2) {
+        _mm256_storeu_si256(reinterpret_cast<V*>(t + n),
+                            _mm256_permute2x128_si256(piece[n], piece[n + 1], 0x20));
+        _mm256_storeu_si256(reinterpret_cast<V*>(t + 6 + n),
+                            _mm256_permute2x128_si256(piece[n], piece[n + 1], 0x31));
+      }
+    }
   }
   if (stream) _mm_sfence();
   const std::int32_t k = c / 2;

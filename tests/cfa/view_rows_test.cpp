@@ -24,30 +24,31 @@ struct TCap {
   ~TCap() { SetSimdCap(TSimdLevel::Avx512); }
 };
 
+// The bytes a kernel paints for a row, at every level.
+template <class TRow, std::size_t kWidth>
+void ExpectBytes(void (*paint)(const TRow*, std::uint8_t*, std::int32_t), const TRow (&row)[kWidth],
+                 const std::uint8_t (&expected)[3 * kWidth]) {
+  for (const TSimdLevel level : Levels()) {
+    TCap cap(level);
+    std::uint8_t line[3 * kWidth];
+    paint(row, line, kWidth);
+    for (std::size_t k = 0; k < 3 * kWidth; ++k)
+      EXPECT_EQ(line[k], expected[k]) << "byte " << k << " at level " << static_cast<int>(level);
+  }
+}
+
 // A mosaic pixel with R = 10, G = 20, B = 30 in an even and an odd column, and values beyond
 // 8 bits, which keep only their low 8 bits.
 TEST(ViewRows, MosaicInItsColours) {
   const TCFASample row[] = {{20, 30}, {20, 10}, {0x1234, -1}, {-2, 0x1ff}};
   const std::uint8_t expected[] = {30, 20, 0, 0, 20, 10, 0xff, 0x34, 0, 0, 0xfe, 0xff};
-  for (const TSimdLevel level : Levels()) {
-    TCap cap(level);
-    std::uint8_t line[12];
-    PaintMosaicRow(row, line, 4);
-    for (int k = 0; k < 12; ++k)
-      EXPECT_EQ(line[k], expected[k]) << "byte " << k << " at level " << static_cast<int>(level);
-  }
+  ExpectBytes(PaintMosaicRow, row, expected);
 }
 
 TEST(ViewRows, RecoveredAsBlueGreenRed) {
   const TRGBPixel row[] = {{1, 2, 3}, {-1, 256, 0x1234}};
   const std::uint8_t expected[] = {3, 2, 1, 0x34, 0, 0xff};
-  for (const TSimdLevel level : Levels()) {
-    TCap cap(level);
-    std::uint8_t line[6];
-    PaintRecoveredRow(row, line, 2);
-    for (int k = 0; k < 6; ++k)
-      EXPECT_EQ(line[k], expected[k]) << "byte " << k << " at level " << static_cast<int>(level);
-  }
+  ExpectBytes(PaintRecoveredRow, row, expected);
 }
 
 // Random 32-bit values, every width up to 40 and a long row: the same bytes as the plain form,
