@@ -1,17 +1,19 @@
-// Mosaic, DemosaicCFA (plain reference and fast) and the whole Demosaic command (the
-// reconstruction, the clamp and the view), on the benchmark pictures; and the --verify check of
-// the fast reconstruction against the reference.
+// Mosaic, the two views, DemosaicCFA (plain reference and fast) and the whole Demosaic command
+// (the reconstruction, the clamp and the view), on the benchmark pictures; and the --verify
+// check of the fast reconstruction, whole and in two bands, against the reference.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
+#include <type_traits>
 
 #include "bench/bench_pictures.h"
 #include "bench/verify.h"
 #include "cfa/demosaic.h"
 #include "cfa/mosaic.h"
+#include "cfa/view_rows.h"
 #include "imaging/working_images.h"
 #include "platform/bitmap.h"
 
@@ -51,6 +53,42 @@ void BM_Mosaic(benchmark::State& state, std::int32_t width, std::int32_t height)
   SetRate(state, width, height);
 }
 
+// A view painted row by row, with the plain kernel or as dispatched.
+template <class TRow>
+using TPaintRow = void (*)(const TRow*, std::uint8_t*, std::int32_t);
+
+template <class TRow>
+void PaintRows(TBitmap& view, TRow** rows, std::int32_t height, std::int32_t width,
+               TPaintRow<TRow> paint) {
+  for (std::int32_t r = 0; r < height; ++r)
+    paint(rows[r], view.ScanLine(r), width);
+}
+
+TBitmap ViewBitmap(std::int32_t width, std::int32_t height) {
+  TBitmap view;
+  view.SetPixelFormat(TPixelFormat::pf24bit);
+  view.SetSize(width, height);
+  return view;
+}
+
+// The view of the picture's mosaic or of its original pixels (standing in for a reconstruction).
+template <class TRow>
+void BM_View(benchmark::State& state, TPaintRow<TRow> paint, std::int32_t width,
+             std::int32_t height) {
+  const TBenchPicture& p = BenchPicture(width, height);
+  TRow** rows;
+  if constexpr (std::is_same_v<TRow, TCFASample>)
+    rows = p.cfa;
+  else
+    rows = p.original;
+  TBitmap view = ViewBitmap(width, height);
+  for (auto _ : state) {
+    PaintRows(view, rows, height, width, paint);
+    benchmark::ClobberMemory();
+  }
+  SetRate(state, width, height);
+}
+
 void BM_DemosaicCFA(benchmark::State& state, TDemosaic demosaic, std::int32_t width,
                     std::int32_t height) {
   const TBenchPicture& p = BenchPicture(width, height);
@@ -64,22 +102,25 @@ void BM_DemosaicCFA(benchmark::State& state, TDemosaic demosaic, std::int32_t wi
 }
 
 // The command as three passes (reference or fast reconstruction, then the clamp and the view),
-// or, with no `demosaic`, as the one fused pass of DemosaicClampPaint.
+// or, with no `demosaic`, as one pass of DemosaicStreamed: each row clamped, then painted while
+// it is in cache.
 void BM_DemosaicCommand(benchmark::State& state, TDemosaic demosaic, std::int32_t width,
                         std::int32_t height) {
   const TBenchPicture& p = BenchPicture(width, height);
   TRowTable<TRGBPixel> out(height, width);
   Touch(out);
-  TBitmap view;
-  view.SetPixelFormat(TPixelFormat::pf24bit);
-  view.SetSize(width, height);
+  TBitmap view = ViewBitmap(width, height);
+  TDemosaicRows rows;
+  rows.input = [&p](std::int32_t r) { return p.cfa[r]; };
+  rows.output = [&out](std::int32_t r) { return out[r]; };
+  rows.done = [&](std::int32_t r) { PaintRecoveredRow(out[r], view.ScanLine(r), width); };
   for (auto _ : state) {
     if (demosaic == nullptr) {
-      DemosaicClampPaint(p.cfa, out.Rows(), view, height, width);
+      DemosaicStreamed(height, width, 0, height, true, rows);
     } else {
       demosaic(p.cfa, out.Rows(), height, width);
       ClampRecovered(out.Rows(), height, width);
-      PaintRecovered(view, out.Rows(), height, width);
+      PaintRows(view, out.Rows(), height, width, PaintRecoveredRow);
     }
     benchmark::ClobberMemory();
   }
@@ -89,6 +130,18 @@ void BM_DemosaicCommand(benchmark::State& state, TDemosaic demosaic, std::int32_
 const bool kRegistered = [] {
   for (auto [w, h] : {std::pair{768, 512}, {6000, 4000}}) {
     benchmark::RegisterBenchmark(Name("Mosaic/plain", w, h).c_str(), BM_Mosaic, w, h)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(Name("MosaicView/plain", w, h).c_str(), BM_View<TCFASample>,
+                                 PaintMosaicRowPlain, w, h)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(Name("MosaicView/fast", w, h).c_str(), BM_View<TCFASample>,
+                                 PaintMosaicRow, w, h)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(Name("RecoveredView/plain", w, h).c_str(), BM_View<TRGBPixel>,
+                                 PaintRecoveredRowPlain, w, h)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(Name("RecoveredView/fast", w, h).c_str(), BM_View<TRGBPixel>,
+                                 PaintRecoveredRow, w, h)
         ->Unit(benchmark::kMillisecond);
     // The references take seconds on 6000 x 4000: one iteration already exceeds the minimum
     // time, so no iteration count is forced (which would also change the names).
@@ -140,16 +193,27 @@ bool VerifyDemosaic(std::uint64_t seed) {
       }
       cfa[r][c] = {g, s};
     }
-  TRowTable<TRGBPixel> expected(height, width), actual(height, width);
+  TRowTable<TRGBPixel> expected(height, width), actual(height, width), banded(height, width);
   DemosaicCFAReference(cfa.Rows(), expected.Rows(), height, width);
   DemosaicCFA(cfa.Rows(), actual.Rows(), height, width);
+  // The streamed form in two bands split at a random row.
+  const std::int32_t split = static_cast<std::int32_t>(random() % (height + 1));
+  TDemosaicRows rows;
+  rows.input = [&cfa](std::int32_t r) { return cfa[r]; };
+  rows.output = [&banded](std::int32_t r) { return banded[r]; };
+  DemosaicStreamed(height, width, 0, split, false, rows);
+  DemosaicStreamed(height, width, split, height, false, rows);
   for (std::int32_t r = 0; r < height; ++r)
     for (std::int32_t c = 0; c < width; ++c) {
-      const TRGBPixel e = expected[r][c], a = actual[r][c];
-      if (e.R != a.R || e.G != a.G || e.B != a.B) {
-        std::fprintf(stderr, "%d x %d at (%d, %d): reference %d %d %d, fast %d %d %d\n", height,
-                     width, r, c, e.R, e.G, e.B, a.R, a.G, a.B);
-        return false;
+      const TRGBPixel e = expected[r][c];
+      for (const TRGBPixel a : {actual[r][c], banded[r][c]}) {
+        if (e.R != a.R || e.G != a.G || e.B != a.B) {
+          std::fprintf(stderr,
+                       "%d x %d (bands split at %d) at (%d, %d): reference %d %d %d, fast %d %d "
+                       "%d\n",
+                       height, width, split, r, c, e.R, e.G, e.B, a.R, a.G, a.B);
+          return false;
+        }
       }
     }
   return true;

@@ -88,7 +88,9 @@ std::int32_t SplitRow(const TCFASample* cfa, std::int32_t width, TSplitRows out)
   for (std::int32_t c = 0; c < width; ++c) {
     const TCFASample sample = cfa[c];
     bits |= sample.G | sample.C;
-    const std::int32_t d = sample.G - sample.C;
+    // Wrapped rather than overflowed for samples far outside 0..255 (refused by the caller).
+    const auto d = static_cast<std::int32_t>(static_cast<std::uint32_t>(sample.G) -
+                                             static_cast<std::uint32_t>(sample.C));
     if (c % 2 == 0) {
       out.dEven[c / 2] = static_cast<float>(d), out.gEven[c / 2] = static_cast<float>(sample.G);
       out.dEven16[c / 2] = static_cast<std::int16_t>(d);
@@ -100,25 +102,16 @@ std::int32_t SplitRow(const TCFASample* cfa, std::int32_t width, TSplitRows out)
   return bits;
 }
 
-void MergeRow(const TCFASample* cfa, const std::int32_t* missingEven,
-              const std::int32_t* missingOdd, TRGBPixel* out, std::uint8_t* view,
-              std::int32_t width, bool /*stream*/) {
+void MergeRow(const TMergeRows& in, TRGBPixel* out, std::int32_t width, bool /*stream*/) {
   for (std::int32_t c = 0; c < width; ++c) {
-    const TRGBPixel pixel = (c % 2 == 0) ? TRGBPixel{missingEven[c / 2], cfa[c].G, cfa[c].C}
-                                         : TRGBPixel{cfa[c].C, cfa[c].G, missingOdd[c / 2]};
-    out[c] = pixel;
-    if (view == nullptr) continue;
-    view[3 * c] = static_cast<std::uint8_t>(pixel.B);
-    view[3 * c + 1] = static_cast<std::uint8_t>(pixel.G);
-    view[3 * c + 2] = static_cast<std::uint8_t>(pixel.R);
-  }
-}
-
-void PaintRow(const TRGBPixel* row, std::uint8_t* line, std::int32_t width) {
-  for (std::int32_t c = 0; c < width; ++c) {
-    line[3 * c] = static_cast<std::uint8_t>(row[c].B);
-    line[3 * c + 1] = static_cast<std::uint8_t>(row[c].G);
-    line[3 * c + 2] = static_cast<std::uint8_t>(row[c].R);
+    const std::int32_t k = c / 2;
+    if (c % 2 == 0) {
+      const auto g = static_cast<std::int32_t>(in.gEven[k]);
+      out[c] = {in.missingEven[k], g, g - static_cast<std::int32_t>(in.dEven[k])};
+    } else {
+      const auto g = static_cast<std::int32_t>(in.gOdd[k]);
+      out[c] = {g - static_cast<std::int32_t>(in.dOdd[k]), g, in.missingOdd[k]};
+    }
   }
 }
 
@@ -127,8 +120,7 @@ const TRowKernels kBaselineRowKernels = {.split = SplitRow,
                                          .gradient5 = Gradient5,
                                          .gradient3 = Gradient3,
                                          .weights = Weights,
-                                         .estimate = Estimate,
-                                         .paint = PaintRow};
+                                         .estimate = Estimate};
 
 const TRowKernels& SelectRowKernels() {
   return SimdLevel() >= TSimdLevel::Avx2 ? kAvx2RowKernels : kBaselineRowKernels;

@@ -13,8 +13,6 @@
 
 #include "imaging/working_images.h"
 
-class TBitmap;
-
 // Gradient triples of one image row in three component rows. For mosaics of 8-bit samples
 // |D| <= 255 and every gradient, partial sum and denominator 1 + c + 2n + f stays below 16384,
 // so 16 bits hold them exactly (and twice as many fit in a vector).
@@ -64,15 +62,21 @@ struct TSplitRows {
   std::int16_t* dOdd16;
 };
 using TSplitKernel = std::int32_t (*)(const TCFASample* cfa, std::int32_t width, TSplitRows out);
-// Writes an output row: even columns {missing, G, C}, odd columns {C, G, missing}; with a
-// `view` row also its bytes (B, G, R of each pixel; the values must lie in 0..255). `stream`
-// asks for stores that bypass the cache (large pictures).
-using TMergeKernel = void (*)(const TCFASample* cfa, const std::int32_t* missingEven,
-                              const std::int32_t* missingOdd, TRGBPixel* out, std::uint8_t* view,
-                              std::int32_t width, bool stream);
 
-// Paints a row of pixels: bytes B, G, R of each, the low 8 bits of every value.
-using TPaintKernel = void (*)(const TRGBPixel* row, std::uint8_t* line, std::int32_t width);
+// What an output row is made of: the split rows of its image row (G and D, so C = G - D, all
+// exact integers) and the estimated missing values.
+struct TMergeRows {
+  const float* dEven;
+  const float* dOdd;
+  const float* gEven;
+  const float* gOdd;
+  const std::int32_t* missingEven;
+  const std::int32_t* missingOdd;
+};
+// Writes an output row: even columns {missing, G, C}, odd columns {C, G, missing}. `stream`
+// asks for stores that bypass the cache (rows of a large image read again only much later).
+using TMergeKernel = void (*)(const TMergeRows& in, TRGBPixel* out, std::int32_t width,
+                              bool stream);
 
 struct TRowKernels {
   TSplitKernel split;
@@ -81,32 +85,20 @@ struct TRowKernels {
   TGradient3Kernel gradient3;
   TWeightKernel weights;
   TEstimateKernel estimate;
-  TPaintKernel paint;
 };
 
 // The scalar split and merge, also the tails of the AVX2 ones.
 std::int32_t SplitRow(const TCFASample* cfa, std::int32_t width, TSplitRows out);
-void MergeRow(const TCFASample* cfa, const std::int32_t* missingEven,
-              const std::int32_t* missingOdd, TRGBPixel* out, std::uint8_t* view,
-              std::int32_t width, bool stream);
-
-void PaintRow(const TRGBPixel* row, std::uint8_t* line, std::int32_t width);
+void MergeRow(const TMergeRows& in, TRGBPixel* out, std::int32_t width, bool stream);
 
 // Baseline kernels (any x86-64) and AVX2 ones; the AVX2 kernels may compute up to fifteen lanes
 // past `count` and store them (the rows are allocated with that slack).
 extern const TRowKernels kBaselineRowKernels;
 extern const TRowKernels kAvx2RowKernels;
 
-// The kernels for this processor.
+// The kernels of the current SIMD level (the AVX2 ones from Avx2 up).
 const TRowKernels& SelectRowKernels();
 
 // The single-precision weight of every denominator below kWeightTableSize, by NeighbourWeight.
 inline constexpr std::int32_t kWeightTableSize = 16384;
 const float* WeightTable();
-
-// The fast reconstruction with the given kernels; false (with `out` partly written) when a
-// sample lies outside 0..255. Needs at least 3 rows and 3 columns.
-// With a `view` the missing values are clamped to 0..255 and every row is painted as well: the
-// result of DemosaicCFA, ClampRecovered and PaintRecovered in turn.
-bool DemosaicRows(const TRowKernels& kernels, TCFASample** cfa, TRGBPixel** out,
-                  std::int32_t height, std::int32_t width, TBitmap* view = nullptr);

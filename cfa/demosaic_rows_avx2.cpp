@@ -29,7 +29,7 @@ MOSAICLAB_AVX2 inline V Permute(V v, int a, int b, int c, int d, int e, int f, i
 
 // Eight mosaic pixels at a time: G and C apart, then even and odd columns apart.
 MOSAICLAB_AVX2 std::int32_t Split(const TCFASample* cfa, std::int32_t width, TSplitRows out) {
-  const std::int32_t* in = &cfa[0].G;
+  const auto* in = reinterpret_cast<const std::int32_t*>(cfa);
   V bits = _mm256_setzero_si256();
   std::int32_t c = 0;
   for (; c + 8 <= width; c += 8) {
@@ -62,121 +62,53 @@ MOSAICLAB_AVX2 std::int32_t Split(const TCFASample* cfa, std::int32_t width, TSp
   return vectorBits | SplitRow(cfa + c, width - c, rest);
 }
 
-// Eight output pixels (24 integers) from four pairs of mosaic pixels at c; with `paint` also
-// their 24 bytes of the view (in the low 24 bytes of the result).
-MOSAICLAB_AVX2 inline V MergeEight(const std::int32_t* in, const std::int32_t* missingEven,
-                                   const std::int32_t* missingOdd, std::int32_t* to, std::int32_t c,
-                                   bool stream, bool paint) {
-  const V a = Load(in + 2 * c), b = Load(in + 2 * c + 8);  // G0 C0 .. G3 C3, G4 C4 .. G7 C7
-  const __m128i me = _mm_loadu_si128(reinterpret_cast<const __m128i*>(missingEven + c / 2));
-  const __m128i mo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(missingOdd + c / 2));
-  const V m = _mm256_set_m128i(_mm_unpackhi_epi32(me, mo), _mm_unpacklo_epi32(me, mo));
-  // m: E0 O0 E1 O1 E2 O2 E3 O3. Even pixel {E, G, C}, odd pixel {C, G, O}.
-  const V o0 = _mm256_blend_epi32(Permute(a, 0, 0, 1, 3, 2, 0, 0, 4),
-                                  Permute(m, 0, 0, 0, 0, 0, 1, 2, 0), 0x61);
-  const V o1 = _mm256_blend_epi32(_mm256_blend_epi32(Permute(a, 5, 7, 6, 0, 0, 0, 0, 0),
-                                                     Permute(m, 0, 0, 0, 3, 4, 0, 0, 0), 0x18),
-                                  Permute(b, 0, 0, 0, 0, 0, 0, 1, 3), 0xe0);
-  const V o2 = _mm256_blend_epi32(Permute(b, 2, 0, 0, 4, 5, 7, 6, 0),
-                                  Permute(m, 0, 5, 6, 0, 0, 0, 0, 7), 0x86);
-  if (stream) {
-    auto* t = reinterpret_cast<__m128i*>(to + 3 * c);
-    _mm_stream_si128(t, _mm256_castsi256_si128(o0));
-    _mm_stream_si128(t + 1, _mm256_extracti128_si256(o0, 1));
-    _mm_stream_si128(t + 2, _mm256_castsi256_si128(o1));
-    _mm_stream_si128(t + 3, _mm256_extracti128_si256(o1, 1));
-    _mm_stream_si128(t + 4, _mm256_castsi256_si128(o2));
-    _mm_stream_si128(t + 5, _mm256_extracti128_si256(o2, 1));
-  } else {
-    Store(to + 3 * c, o0);
-    Store(to + 3 * c + 8, o1);
-    Store(to + 3 * c + 16, o2);
-  }
-  if (!paint) return o0;
-  // The same pixels as B, G, R: even {C, G, E}, odd {O, G, C}; then packed to bytes.
-  const V p0 = _mm256_blend_epi32(Permute(a, 1, 0, 0, 0, 2, 3, 5, 4),
-                                  Permute(m, 0, 0, 0, 1, 0, 0, 0, 0), 0x0c);
-  const V p1 = _mm256_blend_epi32(_mm256_blend_epi32(Permute(a, 0, 0, 6, 7, 0, 0, 0, 0),
-                                                     Permute(m, 2, 3, 0, 0, 0, 0, 4, 5), 0xc3),
-                                  Permute(b, 0, 0, 0, 0, 1, 0, 0, 0), 0x30);
-  const V p2 = _mm256_blend_epi32(Permute(b, 2, 3, 5, 4, 0, 0, 6, 7),
-                                  Permute(m, 0, 0, 0, 0, 6, 7, 0, 0), 0x30);
-  const V q01 = _mm256_permute4x64_epi64(_mm256_packs_epi32(p0, p1), 0xd8);  // p0, p1 as 16 bits
-  const V q22 = _mm256_permute4x64_epi64(_mm256_packs_epi32(p2, p2), 0xd8);  // p2, p2
-  // Bytes 0..15 in the low half, 16..23 in the low eight bytes of the high half.
-  return _mm256_permute4x64_epi64(_mm256_packus_epi16(q01, q22), 0xd8);
+MOSAICLAB_AVX2 inline V Whole(const float* p) {
+  return _mm256_cvttps_epi32(_mm256_loadu_ps(p));
 }
 
-MOSAICLAB_AVX2 inline void StoreBytes(std::uint8_t* p, V bytes) {
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(bytes));
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 16), _mm256_extracti128_si256(bytes, 1));
-}
-
-// Output rows (and view rows) sixteen pixels at a time, then eight, then one by one.
-MOSAICLAB_AVX2 void Merge(const TCFASample* cfa, const std::int32_t* missingEven,
-                          const std::int32_t* missingOdd, TRGBPixel* out, std::uint8_t* view,
-                          std::int32_t width, bool stream) {
-  const std::int32_t* in = &cfa[0].G;
-  std::int32_t* to = &out[0].R;
-  const bool paint = view != nullptr;
-  const bool streamView = stream && paint && (reinterpret_cast<std::uintptr_t>(view) % 16) == 0;
+// Output rows sixteen pixels (eight pairs of an even and an odd column) at a time, then one by
+// one. A pair is six integers: even {missing, G, C}, odd {C, G, missing}, named a .. f; C is
+// G - D of the split rows. Each 128-bit half of the vectors works four pairs: the unpacks give
+// a0 b0 c0 d0 | e0 f0 a1 b1 | c1 d1 e1 f1, then the same for pairs 2 and 3; the low halves hold
+// pairs 0 .. 3, the high ones pairs 4 .. 7. Every 16-byte piece of a row that starts on 16 bytes
+// is aligned, for the stores that bypass the cache.
+MOSAICLAB_AVX2 void Merge(const TMergeRows& in, TRGBPixel* out, std::int32_t width, bool stream) {
+  auto* to = reinterpret_cast<std::int32_t*>(out);
   stream = stream && (reinterpret_cast<std::uintptr_t>(to) % 16) == 0;
   std::int32_t c = 0;
   for (; c + 16 <= width; c += 16) {
-    const V first = MergeEight(in, missingEven, missingOdd, to, c, stream, paint);
-    const V second = MergeEight(in, missingEven, missingOdd, to, c + 8, stream, paint);
-    if (!paint) continue;
-    // 48 bytes in three aligned pieces: the view is written past the cache as well.
-    const __m128i firstHigh = _mm256_extracti128_si256(first, 1);
-    const __m128i secondLow = _mm256_castsi256_si128(second);
-    const __m128i piece0 = _mm256_castsi256_si128(first);
-    const __m128i piece1 = _mm_unpacklo_epi64(firstHigh, secondLow);
-    const __m128i piece2 = _mm_alignr_epi8(_mm256_extracti128_si256(second, 1), secondLow, 8);
-    auto* v = reinterpret_cast<__m128i*>(view + 3 * c);
-    if (streamView) {
-      _mm_stream_si128(v, piece0);
-      _mm_stream_si128(v + 1, piece1);
-      _mm_stream_si128(v + 2, piece2);
+    const std::int32_t k = c / 2;
+    const V b = Whole(in.gEven + k), e = Whole(in.gOdd + k);
+    const V cc = _mm256_sub_epi32(b, Whole(in.dEven + k));
+    const V d = _mm256_sub_epi32(e, Whole(in.dOdd + k));
+    const V a = Load(in.missingEven + k), f = Load(in.missingOdd + k);
+    const V abLow = _mm256_unpacklo_epi32(a, b), abHigh = _mm256_unpackhi_epi32(a, b);
+    const V cdLow = _mm256_unpacklo_epi32(cc, d), cdHigh = _mm256_unpackhi_epi32(cc, d);
+    const V efLow = _mm256_unpacklo_epi32(e, f), efHigh = _mm256_unpackhi_epi32(e, f);
+    const V piece[6] = {
+        _mm256_unpacklo_epi64(abLow, cdLow),      _mm256_blend_epi32(efLow, abLow, 0xcc),
+        _mm256_unpackhi_epi64(cdLow, efLow),      _mm256_unpacklo_epi64(abHigh, cdHigh),
+        _mm256_blend_epi32(efHigh, abHigh, 0xcc), _mm256_unpackhi_epi64(cdHigh, efHigh)};
+    auto* t = reinterpret_cast<__m128i*>(to + 3 * c);
+    if (stream) {
+      for (int n = 0; n < 6; ++n) {
+        _mm_stream_si128(t + n, _mm256_castsi256_si128(piece[n]));
+        _mm_stream_si128(t + 6 + n, _mm256_extracti128_si256(piece[n], 1));
+      }
     } else {
-      _mm_storeu_si128(v, piece0);
-      _mm_storeu_si128(v + 1, piece1);
-      _mm_storeu_si128(v + 2, piece2);
+      for (int n = 0; n < 6; n += 2) {
+        _mm256_storeu_si256(reinterpret_cast<V*>(t + n),
+                            _mm256_permute2x128_si256(piece[n], piece[n + 1], 0x20));
+        _mm256_storeu_si256(reinterpret_cast<V*>(t + 6 + n),
+                            _mm256_permute2x128_si256(piece[n], piece[n + 1], 0x31));
+      }
     }
   }
-  for (; c + 8 <= width; c += 8) {
-    const V bytes = MergeEight(in, missingEven, missingOdd, to, c, stream, paint);
-    if (paint) StoreBytes(view + 3 * c, bytes);
-  }
-  if (stream || streamView) _mm_sfence();
-  MergeRow(cfa + c, missingEven + c / 2, missingOdd + c / 2, out + c,
-           paint ? view + 3 * c : nullptr, width - c, false);
-}
-
-// Eight pixels (24 integers R, G, B) to 24 bytes B, G, R at a time.
-MOSAICLAB_AVX2 void Paint(const TRGBPixel* row, std::uint8_t* line, std::int32_t width) {
-  const std::int32_t* in = &row[0].R;
-  const V low = _mm256_set1_epi32(0xff);
-  std::int32_t c = 0;
-  for (; c + 8 <= width; c += 8) {
-    // o0: R0 G0 B0 R1 G1 B1 R2 G2, o1: B2 R3 G3 B3 R4 G4 B4 R5, o2: G5 B5 R6 G6 B6 R7 G7 B7.
-    const V o0 = _mm256_and_si256(Load(in + 3 * c), low);
-    const V o1 = _mm256_and_si256(Load(in + 3 * c + 8), low);
-    const V o2 = _mm256_and_si256(Load(in + 3 * c + 16), low);
-    const V p0 = _mm256_blend_epi32(Permute(o0, 2, 1, 0, 5, 4, 3, 0, 7),
-                                    Permute(o1, 0, 0, 0, 0, 0, 0, 0, 0), 0x40);
-    const V p1 = _mm256_blend_epi32(_mm256_blend_epi32(Permute(o1, 0, 3, 2, 1, 6, 5, 4, 0),
-                                                       Permute(o0, 6, 0, 0, 0, 0, 0, 0, 0), 0x01),
-                                    Permute(o2, 0, 0, 0, 0, 0, 0, 0, 1), 0x80);
-    const V p2 = _mm256_blend_epi32(Permute(o2, 0, 0, 4, 3, 2, 7, 6, 5),
-                                    Permute(o1, 0, 7, 0, 0, 0, 0, 0, 0), 0x02);
-    const V q01 = _mm256_permute4x64_epi64(_mm256_packs_epi32(p0, p1), 0xd8);
-    const V q22 = _mm256_permute4x64_epi64(_mm256_packs_epi32(p2, p2), 0xd8);
-    const V bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(q01, q22), 0xd8);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(line + 3 * c), _mm256_castsi256_si128(bytes));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(line + 3 * c + 16),
-                     _mm256_extracti128_si256(bytes, 1));
-  }
-  PaintRow(row + c, line + 3 * c, width - c);
+  if (stream) _mm_sfence();
+  const std::int32_t k = c / 2;
+  const TMergeRows rest = {in.dEven + k, in.dOdd + k,        in.gEven + k,
+                           in.gOdd + k,  in.missingEven + k, in.missingOdd + k};
+  MergeRow(rest, out + c, width - c, false);
 }
 
 // Sixteen 16-bit lanes at a time: no partial sum leaves 16 bits (see demosaic_rows.h).
@@ -331,5 +263,4 @@ const TRowKernels kAvx2RowKernels = {.split = Split,
                                      .gradient5 = Gradient5,
                                      .gradient3 = Gradient3,
                                      .weights = Weights,
-                                     .estimate = Estimate,
-                                     .paint = Paint};
+                                     .estimate = Estimate};

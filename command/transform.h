@@ -14,6 +14,6 @@ void MosaicCommand(TRGBPixel** original, TCFASample** cfa, TBitmap& view, std::i
                    std::int32_t width);
 
 // out = the clamped reconstruction of cfa; `view` gets it painted. The bits of DemosaicCFA,
-// ClampRecovered and PaintRecovered one after the other.
+// ClampRecovered and PaintRecoveredView one after the other.
 void DemosaicCommand(TCFASample** cfa, TRGBPixel** out, TBitmap& view, std::int32_t height,
                      std::int32_t width);

@@ -10,6 +10,7 @@
 #include "app/views.h"
 #include "app_harness.h"
 #include "cfa/demosaic.h"
+#include "command/views.h"
 #include "test_support.h"
 #include "tests/cfa/golden.h"
 
@@ -39,7 +40,7 @@ TReferenceResult ReferenceOfCurrentMosaic() {
   TBitmap view;
   view.SetPixelFormat(TPixelFormat::pf24bit);
   view.SetSize(ImageWidth, ImageHeight);
-  PaintRecovered(view, out.Rows(), ImageHeight, ImageWidth);
+  PaintRecoveredView(view, out.Rows(), ImageHeight, ImageWidth);
   TReferenceResult result{{}, Rows(view)};
   for (std::int32_t r = 0; r < ImageHeight; ++r)
     for (std::int32_t c = 0; c < ImageWidth; ++c)

@@ -1,19 +1,24 @@
-// The fast reconstruction against the plain reference, bit for bit: every size up to 40 x 40,
-// random sizes beyond, adversarial patterns, both kernel sets; and the arithmetic it relies on.
+// The fast reconstruction, whole and streamed in bands, against the plain reference, bit for bit:
+// every size up to 40 x 40, random sizes beyond, every split of small pictures into two bands,
+// adversarial patterns, every kernel set of the machine; the rows pulled and handed out as the
+// streamed form promises; and the arithmetic the kernels rely on.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cfenv>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "cfa/demosaic.h"
 #include "cfa/demosaic_rows.h"
 #include "cfa/interpolate.h"
 #include "imaging/working_images.h"
-#include "platform/bitmap.h"
+#include "simd/simd_level.h"
 #include "tests/cfa/grid.h"
 
 namespace {
@@ -28,46 +33,131 @@ Grid<TCFASample> MosaicOf(std::int32_t height, std::int32_t width, const Pattern
   return cfa;
 }
 
-// Fast (with the given kernels, or as dispatched) against the reference; the first difference.
-::testing::AssertionResult SameAsReference(Grid<TCFASample>& cfa, const TRowKernels* kernels) {
-  const std::int32_t h = cfa.Height(), w = cfa.Width();
-  Grid<TRGBPixel> expected(h, w), actual(h, w);
-  DemosaicCFAReference(cfa.Rows(), expected.Rows(), h, w);
-  if (kernels == nullptr)
-    DemosaicCFA(cfa.Rows(), actual.Rows(), h, w);
-  else if (!DemosaicRows(*kernels, cfa.Rows(), actual.Rows(), h, w))
-    return ::testing::AssertionFailure() << "refused an 8-bit mosaic";
-  for (std::int32_t r = 0; r < h; ++r)
-    for (std::int32_t c = 0; c < w; ++c) {
+Pattern Random(std::uint32_t seed) {
+  auto random = std::make_shared<std::mt19937>(seed);
+  return [random](auto, auto, auto) { return static_cast<std::int32_t>((*random)() & 0xff); };
+}
+
+// The levels whose kernel sets differ (AVX-512 machines run the AVX2 row kernels), each as the
+// dispatch cap for the length of a scope.
+std::vector<TSimdLevel> Levels() {
+  std::vector<TSimdLevel> levels = {TSimdLevel::Baseline};
+  if (SimdLevelSupported(TSimdLevel::Avx2)) levels.push_back(TSimdLevel::Avx2);
+  return levels;
+}
+
+struct TCap {
+  explicit TCap(TSimdLevel level) { SetSimdCap(level); }
+  ~TCap() { SetSimdCap(TSimdLevel::Avx512); }
+};
+
+std::vector<const TRowKernels*> KernelSets() {
+  std::vector<const TRowKernels*> sets = {&kBaselineRowKernels};
+  if (SimdLevelSupported(TSimdLevel::Avx2)) sets.push_back(&kAvx2RowKernels);
+  return sets;
+}
+
+Grid<TRGBPixel> Reference(Grid<TCFASample>& cfa, bool clamp) {
+  Grid<TRGBPixel> out(cfa.Height(), cfa.Width());
+  DemosaicCFAReference(cfa.Rows(), out.Rows(), cfa.Height(), cfa.Width());
+  if (clamp) ClampRecovered(out.Rows(), cfa.Height(), cfa.Width());
+  return out;
+}
+
+::testing::AssertionResult Same(const Grid<TRGBPixel>& expected, const Grid<TRGBPixel>& actual,
+                                const std::string& what, std::int32_t first = 0,
+                                std::int32_t end = -1) {
+  if (end < 0) end = expected.Height();
+  for (std::int32_t r = first; r < end; ++r)
+    for (std::int32_t c = 0; c < expected.Width(); ++c) {
       const TRGBPixel e = expected[r][c], a = actual[r][c];
       if (e.R != a.R || e.G != a.G || e.B != a.B)
         return ::testing::AssertionFailure()
-               << h << " x " << w << " at (" << r << ", " << c << "): reference " << e.R << " "
-               << e.G << " " << e.B << ", fast " << a.R << " " << a.G << " " << a.B;
+               << what << ", " << expected.Height() << " x " << expected.Width() << " at (" << r
+               << ", " << c << "): reference " << e.R << " " << e.G << " " << e.B << ", fast "
+               << a.R << " " << a.G << " " << a.B;
     }
   return ::testing::AssertionSuccess();
 }
 
-std::vector<const TRowKernels*> Kernels() {
-  std::vector<const TRowKernels*> all = {nullptr, &kBaselineRowKernels};
-  if (&SelectRowKernels() == &kAvx2RowKernels) all.push_back(&kAvx2RowKernels);
-  return all;
+// One band of DemosaicStreamed from `cfa` into `out`, every call checked against what the
+// streamed form promises: mosaic rows max(0, first - 3) .. min(height, end + 3) - 1 pulled in
+// that order, each once, through one buffer that the next pull overwrites (a row read after it
+// gives wrong values); output rows first .. end - 1 asked for in order, each announced done
+// before the next is asked for. The first broken promise is the result.
+std::string RunBand(const Grid<TCFASample>& cfa, Grid<TRGBPixel>& out, std::int32_t first,
+                    std::int32_t end, bool clamp, bool withDone = true, bool bypass = false,
+                    std::int32_t shift = 0) {
+  const std::int32_t h = cfa.Height(), w = cfa.Width();
+  const std::int32_t firstPull = first < end ? std::max(first - 3, 0) : 0;
+  const std::int32_t endPull = first < end ? std::min(end + 3, h) : 0;
+  std::vector<TCFASample> pulled(w);
+  // Output rows `shift` pixels into a row of their own: off the 16-byte grid for shift 1.
+  std::vector<TRGBPixel> staging(w + 1);
+  std::int32_t nextPull = firstPull, nextOutput = first;
+  bool awaitingDone = false;
+  std::ostringstream error;
+  auto fail = [&](const std::string& text) {
+    if (error.tellp() == 0) error << text;
+  };
+  auto finish = [&](std::int32_t row) {
+    std::copy(staging.begin() + shift, staging.begin() + shift + w, out[row]);
+  };
+  TDemosaicRows rows;
+  rows.input = [&](std::int32_t row) -> const TCFASample* {
+    if (row != nextPull || row >= endPull)
+      fail("pulled row " + std::to_string(row) + ", expected " + std::to_string(nextPull));
+    nextPull = row + 1;
+    if (row >= 0 && row < h) std::copy(cfa[row], cfa[row] + w, pulled.begin());
+    return pulled.data();
+  };
+  rows.output = [&](std::int32_t row) -> TRGBPixel* {
+    if (row != nextOutput || (withDone && awaitingDone))
+      fail("output row " + std::to_string(row) + ", expected " + std::to_string(nextOutput));
+    if (!withDone && row > first) finish(row - 1);
+    nextOutput = row + 1;
+    awaitingDone = true;
+    return staging.data() + shift;
+  };
+  if (withDone)
+    rows.done = [&](std::int32_t row) {
+      if (!awaitingDone || row != nextOutput - 1) fail("done for row " + std::to_string(row));
+      awaitingDone = false;
+      finish(row);
+    };
+  rows.bypass_cache = bypass;
+  DemosaicStreamed(h, w, first, end, clamp, rows);
+  if (!withDone && nextOutput > first) finish(nextOutput - 1);
+  if (nextPull != endPull)
+    fail("pulls ended before row " + std::to_string(nextPull) + ", expected " +
+         std::to_string(endPull));
+  if (nextOutput != std::max(end, first) || (withDone && awaitingDone))
+    fail("outputs ended before row " + std::to_string(nextOutput));
+  return error.str();
 }
 
-Pattern Random(std::uint32_t seed) {
-  auto random = std::make_shared<std::mt19937>(seed);
-  return [random](auto, auto, auto) { return static_cast<std::int32_t>((*random)() & 0xff); };
+// DemosaicCFA and DemosaicStreamed over the whole picture at every level, against the reference.
+::testing::AssertionResult SameAsReference(Grid<TCFASample>& cfa) {
+  const std::int32_t h = cfa.Height(), w = cfa.Width();
+  const Grid<TRGBPixel> expected = Reference(cfa, false);
+  for (const TSimdLevel level : Levels()) {
+    TCap cap(level);
+    const std::string at = " at level " + std::to_string(static_cast<int>(level));
+    Grid<TRGBPixel> whole(h, w), streamed(h, w);
+    DemosaicCFA(cfa.Rows(), whole.Rows(), h, w);
+    if (auto same = Same(expected, whole, "DemosaicCFA" + at); !same) return same;
+    if (const std::string error = RunBand(cfa, streamed, 0, h, false, false); !error.empty())
+      return ::testing::AssertionFailure() << error;
+    if (auto same = Same(expected, streamed, "DemosaicStreamed" + at); !same) return same;
+  }
+  return ::testing::AssertionSuccess();
 }
 
 TEST(FastDemosaic, EverySizeUpTo40x40) {
   for (std::int32_t h = 1; h <= 40; ++h)
     for (std::int32_t w = 1; w <= 40; ++w) {
       auto cfa = MosaicOf(h, w, Random(h * 41 + w));
-      ASSERT_TRUE(SameAsReference(cfa, nullptr));
-      if (h < 3 || w < 3) continue;
-      for (const TRowKernels* k : Kernels()) {
-        ASSERT_TRUE(SameAsReference(cfa, k));
-      }
+      ASSERT_TRUE(SameAsReference(cfa));
     }
 }
 
@@ -76,30 +166,7 @@ TEST(FastDemosaic, RandomSizes) {
   for (int n = 0; n < 12; ++n) {
     const std::int32_t h = 3 + random() % 120, w = 3 + random() % 300;
     auto cfa = MosaicOf(h, w, Random(n));
-    for (const TRowKernels* k : Kernels())
-      ASSERT_TRUE(SameAsReference(cfa, k));
-  }
-}
-
-TEST(FastDemosaic, PicturesLargerThanTheCaches) {
-  // Over 32 MiB of output: the rows are written with stores that bypass the cache.
-  const std::int32_t h = 1700, w = 1701;
-  auto cfa = MosaicOf(h, w, Random(17));
-  ASSERT_TRUE(SameAsReference(cfa, nullptr));
-  // The fused command writes the view past the cache too.
-  Grid<TRGBPixel> expected(h, w), actual(h, w);
-  TBitmap expectedView, actualView;
-  for (TBitmap* view : {&expectedView, &actualView}) {
-    view->SetPixelFormat(TPixelFormat::pf24bit);
-    view->SetSize(w, h);
-  }
-  DemosaicCFA(cfa.Rows(), expected.Rows(), h, w);
-  ClampRecovered(expected.Rows(), h, w);
-  PaintRecovered(expectedView, expected.Rows(), h, w);
-  DemosaicClampPaint(cfa.Rows(), actual.Rows(), actualView, h, w);
-  for (std::int32_t r = 0; r < h; ++r) {
-    ASSERT_EQ(std::memcmp(actual[r], expected[r], sizeof(TRGBPixel) * w), 0) << r;
-    ASSERT_EQ(std::memcmp(actualView.ScanLine(r), expectedView.ScanLine(r), 3 * w), 0) << r;
+    ASSERT_TRUE(SameAsReference(cfa));
   }
 }
 
@@ -117,37 +184,78 @@ TEST(FastDemosaic, AdversarialPatterns) {
   for (const auto& [name, pattern] : patterns)
     for (auto [h, w] : {std::pair{3, 3}, {4, 7}, {9, 16}, {17, 33}, {64, 65}}) {
       auto cfa = MosaicOf(h, w, pattern);
-      for (const TRowKernels* k : Kernels())
-        ASSERT_TRUE(SameAsReference(cfa, k)) << name;
+      ASSERT_TRUE(SameAsReference(cfa)) << name;
     }
 }
 
-// The fused command pass against the reference followed by the clamp and the view.
-TEST(FastDemosaic, FusedCommandEqualsTheThreeSteps) {
-  for (auto [h, w] : {std::pair{1, 1}, {2, 5}, {3, 3}, {7, 8}, {16, 17}, {33, 70}}) {
-    for (int bad = 0; bad < 2; ++bad) {
-      auto cfa = MosaicOf(h, w, Random(h * w));
-      if (bad) cfa[h - 1][w - 1].G = 300;  // takes the three steps
-      Grid<TRGBPixel> expected(h, w), actual(h, w);
-      TBitmap expectedView, actualView;
-      for (TBitmap* view : {&expectedView, &actualView}) {
-        view->SetPixelFormat(TPixelFormat::pf24bit);
-        view->SetSize(w, h);
-      }
-      DemosaicCFAReference(cfa.Rows(), expected.Rows(), h, w);
-      ClampRecovered(expected.Rows(), h, w);
-      PaintRecovered(expectedView, expected.Rows(), h, w);
-      DemosaicClampPaint(cfa.Rows(), actual.Rows(), actualView, h, w);
-      for (std::int32_t r = 0; r < h; ++r) {
-        for (std::int32_t c = 0; c < w; ++c) {
-          ASSERT_EQ(actual[r][c].R, expected[r][c].R) << h << "x" << w << " " << r << "," << c;
-          ASSERT_EQ(actual[r][c].G, expected[r][c].G) << r << "," << c;
-          ASSERT_EQ(actual[r][c].B, expected[r][c].B) << r << "," << c;
+// Bands [0, k) and [k, h), one after the other, give the whole picture's rows for every k, with
+// and without the clamp; tiny pictures (on the reference) and ring-sized ones alike.
+TEST(StreamedDemosaic, EverySplitIntoTwoBands) {
+  for (const TSimdLevel level : Levels()) {
+    TCap cap(level);
+    for (std::int32_t h = 1; h <= 13; ++h)
+      for (std::int32_t w : {1, 2, 3, 4, 7, 16, 17, 40}) {
+        auto cfa = MosaicOf(h, w, Random(h * 100 + w));
+        for (const bool clamp : {false, true}) {
+          const Grid<TRGBPixel> expected = Reference(cfa, clamp);
+          for (std::int32_t k = 0; k <= h; ++k) {
+            Grid<TRGBPixel> out(h, w);
+            const std::string top = RunBand(cfa, out, 0, k, clamp);
+            const std::string bottom = RunBand(cfa, out, k, h, clamp);
+            ASSERT_EQ(top + bottom, "") << h << " x " << w << " split at " << k;
+            ASSERT_TRUE(Same(expected, out, "split at " + std::to_string(k)));
+          }
         }
-        for (std::int32_t b = 0; b < 3 * w; ++b)
-          ASSERT_EQ(actualView.ScanLine(r)[b], expectedView.ScanLine(r)[b]) << r << " byte " << b;
+      }
+  }
+}
+
+// Some splits and single bands of larger pictures, and two bands worked on at once: a wide one
+// on the ring and tall ones of one or two columns, reconstructed a chunk of rows at a time.
+TEST(StreamedDemosaic, BandsOfLargerPictures) {
+  for (auto [h, w] : {std::pair{301, 1003}, {200, 2}, {150, 1}}) {
+    auto cfa = MosaicOf(h, w, Random(77 + w));
+    const Grid<TRGBPixel> expected = Reference(cfa, true);
+    const std::string size = std::to_string(h) + " x " + std::to_string(w);
+    for (const TSimdLevel level : Levels()) {
+      TCap cap(level);
+      for (std::int32_t k :
+           {1, 2, 3, 4, 5, 6, 64, 67, h / 2, h - 6, h - 5, h - 4, h - 3, h - 2, h - 1}) {
+        Grid<TRGBPixel> out(h, w);
+        ASSERT_EQ(RunBand(cfa, out, 0, k, true) + RunBand(cfa, out, k, h, true), "") << k;
+        ASSERT_TRUE(Same(expected, out, size + " split at " + std::to_string(k)));
+      }
+      for (auto [first, end] : {std::pair{7, 8}, {60, 133}, {3, h - 3}}) {
+        Grid<TRGBPixel> out(h, w);
+        ASSERT_EQ(RunBand(cfa, out, first, end, true), "");
+        ASSERT_TRUE(Same(expected, out, size + " band", first, end));
+      }
+      for (std::int32_t k : {1, h / 2, h - 1}) {
+        Grid<TRGBPixel> out(h, w);
+        std::string top, bottom;
+        std::thread upper([&] { top = RunBand(cfa, out, 0, k, true); });
+        bottom = RunBand(cfa, out, k, h, true);
+        upper.join();
+        ASSERT_EQ(top + bottom, "") << k;
+        ASSERT_TRUE(Same(expected, out, size + " on two threads, split at " + std::to_string(k)));
       }
     }
+  }
+}
+
+// Over 32 MiB of output: DemosaicCFA writes past the cache, as the streamed form does when asked
+// (also into rows off the 16-byte grid, which take ordinary stores).
+TEST(StreamedDemosaic, RowsWrittenPastTheCache) {
+  const std::int32_t h = 1700, w = 1701;
+  auto cfa = MosaicOf(h, w, Random(17));
+  const Grid<TRGBPixel> expected = Reference(cfa, false);
+  Grid<TRGBPixel> whole(h, w);
+  DemosaicCFA(cfa.Rows(), whole.Rows(), h, w);
+  ASSERT_TRUE(Same(expected, whole, "DemosaicCFA"));
+  for (std::int32_t shift : {0, 1}) {
+    Grid<TRGBPixel> streamed(h, w);
+    ASSERT_EQ(RunBand(cfa, streamed, 0, h, false, true, true, shift), "");
+    ASSERT_TRUE(Same(expected, streamed, "shift " + std::to_string(shift)));
   }
 }
 
@@ -155,26 +263,83 @@ TEST(FastDemosaic, SamplesOutside8BitsTakeTheReference) {
   for (std::int32_t bad : {-1, 256, 100000}) {
     auto cfa = MosaicOf(20, 21, Random(3));
     cfa[17][5].C = bad;
-    Grid<TRGBPixel> out(20, 21);
-    EXPECT_FALSE(DemosaicRows(kBaselineRowKernels, cfa.Rows(), out.Rows(), 20, 21));
-    EXPECT_TRUE(SameAsReference(cfa, nullptr)) << bad;
+    const Grid<TRGBPixel> expected = Reference(cfa, false);
+    for (const TSimdLevel level : Levels()) {
+      TCap cap(level);
+      Grid<TRGBPixel> out(20, 21);
+      DemosaicCFA(cfa.Rows(), out.Rows(), 20, 21);
+      EXPECT_TRUE(Same(expected, out, "sample " + std::to_string(bad)));
+    }
+  }
+}
+
+// The streamed form's preconditions, where the invariants are checked.
+TEST(StreamedDemosaicDeathTest, BrokenPreconditionsStop) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "asserts are compiled out of this build";
+#endif
+  struct Case {
+    const char* name;
+    std::int32_t height, width, first, end, badRow;
+  };
+  const Case cases[] = {
+      {"a sample outside 0..255", 12, 12, 0, 12, 7},
+      {"a sample outside 0..255, tiny picture", 2, 12, 0, 2, 1},
+      {"a band beyond the picture", 12, 12, 4, 13, -1},
+      {"a band ending before it starts", 12, 12, 5, 4, -1},
+  };
+  for (const Case& k : cases) {
+    auto cfa = MosaicOf(k.height, k.width, Random(5));
+    if (k.badRow >= 0) cfa[k.badRow][3].G = 256;
+    Grid<TRGBPixel> out(k.height + 1, k.width);
+    TDemosaicRows rows;
+    rows.input = [&](std::int32_t r) { return cfa[r]; };
+    rows.output = [&](std::int32_t r) { return out[r]; };
+    EXPECT_DEATH(DemosaicStreamed(k.height, k.width, k.first, k.end, false, rows),
+                 "Assertion")
+        << k.name;
   }
 }
 
 TEST(FastDemosaic, LeavesNoFloatingPointFault) {
   const int faults = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
-  for (const TRowKernels* k : Kernels()) {
+  for (const TSimdLevel level : Levels()) {
+    TCap cap(level);
     std::feclearexcept(FE_ALL_EXCEPT);
-    for (auto [h, w] : {std::pair{3, 3}, {5, 9}, {31, 47}}) {
+    for (auto [h, w] : {std::pair{2, 9}, {3, 3}, {5, 9}, {31, 47}}) {
       auto cfa = MosaicOf(h, w, Random(h + w));
       Grid<TRGBPixel> out(h, w);
-      if (k == nullptr) {
-        DemosaicCFA(cfa.Rows(), out.Rows(), h, w);
-      } else {
-        DemosaicRows(*k, cfa.Rows(), out.Rows(), h, w);
-      }
+      DemosaicCFA(cfa.Rows(), out.Rows(), h, w);
+      ASSERT_EQ(RunBand(cfa, out, 1, h, true), "");
     }
     EXPECT_EQ(std::fetestexcept(faults), 0);
+  }
+}
+
+// The table and both kernel sets' weights for every denominator a mosaic of 8-bit samples can
+// give (and up to the table's end), each formed from several splits c + 2n + f: all
+// NeighbourWeight's, bit for bit.
+TEST(RowKernels, WeightsOfEveryDenominator) {
+  const float* table = WeightTable();
+  constexpr std::int32_t kCount = kWeightTableSize - 1;  // denominators 1 .. 16383
+  for (std::int32_t den = 1; den <= kCount; ++den)
+    ASSERT_EQ(table[den], NeighbourWeight(den)) << den;
+  // c, n, f of denominator 1 + k: n takes a share, c and f the rest.
+  for (const std::int32_t share : {0, 1, 3}) {
+    std::vector<std::int16_t> c(kCount + 16, 0), n(kCount + 16, 0), f(kCount + 16, 0);
+    for (std::int32_t k = 0; k < kCount; ++k) {
+      n[k] = static_cast<std::int16_t>(share == 0 ? 0 : k / (2 + share));
+      const std::int32_t rest = k - 2 * n[k];
+      c[k] = static_cast<std::int16_t>(share == 3 ? rest : rest / 2);
+      f[k] = static_cast<std::int16_t>(rest - c[k]);
+    }
+    for (const TRowKernels* kernels : KernelSets()) {
+      std::vector<float> out(kCount + 16, -1.0f);
+      kernels->weights(c.data(), n.data(), f.data(), out.data(), kCount);
+      for (std::int32_t k = 0; k < kCount; ++k)
+        ASSERT_EQ(out[k], NeighbourWeight(k + 1))
+            << "denominator " << k + 1 << ", kernels " << (kernels == &kAvx2RowKernels);
+    }
   }
 }
 
@@ -251,8 +416,7 @@ TEST(FastDemosaic, EstimateKernelsTruncateLikeExtended) {
                      w[5].data(),
                      {d[0].data(), d[1].data(), d[2].data()},
                      g.data()};
-  for (const TRowKernels* k : Kernels()) {
-    if (k == nullptr) continue;
+  for (const TRowKernels* k : KernelSets()) {
     for (int round = 0; round < 24; ++round) {
       fill(round);
       k->estimate(rows, missing.data(), kCount);

@@ -141,27 +141,21 @@ TEST(Interpolation, EdgeColumnsReadAsMirrors) {
   }
 }
 
-TEST(Demosaic, ClampThenViewOfTheLow8Bits) {
+TEST(Demosaic, ClampAboveThenBelow) {
   // 19 pixels: two runs of eight and a tail, values on both sides of 0..255.
   const std::int32_t width = 19;
-  Grid<TRGBPixel> image(1, width);
-  for (std::int32_t c = 0; c < width; ++c)
-    image[0][c] = {-1 - c, 250 + c, 0x1234 + 7 * c};
-  TBitmap view;
-  view.SetPixelFormat(TPixelFormat::pf24bit);
-  view.SetSize(width, 1);
-  PaintRecovered(view, image.Rows(), 1, width);
-  for (std::int32_t c = 0; c < width; ++c) {
-    EXPECT_EQ(view.ScanLine(0)[3 * c], (0x1234 + 7 * c) & 0xff) << c;
-    EXPECT_EQ(view.ScanLine(0)[3 * c + 1], (250 + c) & 0xff) << c;
-    EXPECT_EQ(view.ScanLine(0)[3 * c + 2], (-1 - c) & 0xff) << c;
-  }
+  Grid<TRGBPixel> image(2, width);
+  for (std::int32_t r = 0; r < 2; ++r)
+    for (std::int32_t c = 0; c < width; ++c)
+      image[r][c] = {-1 - c, 250 + c, 0x1234 + 7 * c};
   ClampRecovered(image.Rows(), 1, width);
-  for (std::int32_t c = 0; c < width; ++c) {
-    EXPECT_EQ(image[0][c].R, 0);
-    EXPECT_EQ(image[0][c].G, c <= 5 ? 250 + c : 255);
-    EXPECT_EQ(image[0][c].B, 255);
-  }
+  ClampRecoveredRow(image[1], width);
+  for (std::int32_t r = 0; r < 2; ++r)
+    for (std::int32_t c = 0; c < width; ++c) {
+      EXPECT_EQ(image[r][c].R, 0);
+      EXPECT_EQ(image[r][c].G, c <= 5 ? 250 + c : 255);
+      EXPECT_EQ(image[r][c].B, 255);
+    }
 }
 
 // --- Real pictures -------------------------------------------------------------------------
@@ -224,20 +218,32 @@ TEST(DemosaicRealPicture, Kodim01PixelNeedsSinglePrecisionWeights) {
   ExpectSamplesKept(p.original, out);
 }
 
+// Every present picture of the list must have its recorded hash: a missing one fails, with the
+// value to record. The whole-picture reconstruction and the streamed one in two bands both give
+// it.
 TEST(DemosaicRealPicture, RecordedHashesOfTheSharedPictures) {
   int checked = 0;
   for (const TGolden& g : kGolden) {
     const std::string path = testing_support::SharedImage(g.picture);
     if (path.empty()) continue;
     Loaded p = Load(path);
+    const std::int32_t h = p.cfa.Height(), w = p.cfa.Width();
     auto out = Reconstruct(p.cfa, false);
-    ClampRecovered(out.Rows(), out.Height(), out.Width());
-    const std::uint64_t hash = RecoveredHash(out, out.Height(), out.Width());
+    ClampRecovered(out.Rows(), h, w);
+    const std::uint64_t hash = RecoveredHash(out, h, w);
     if (g.hash == 0) {
-      std::printf("  {\"%s\", 0x%016llxull},\n", g.picture, static_cast<unsigned long long>(hash));
+      ADD_FAILURE() << g.picture << " has no recorded hash; it reconstructs to 0x" << std::hex
+                    << hash;
       continue;
     }
     EXPECT_EQ(hash, g.hash) << g.picture;
+    Grid<TRGBPixel> streamed(h, w, TRGBPixel{kUnwritten, kUnwritten, kUnwritten});
+    TDemosaicRows rows;
+    rows.input = [&p](std::int32_t r) { return p.cfa[r]; };
+    rows.output = [&streamed](std::int32_t r) { return streamed[r]; };
+    DemosaicStreamed(h, w, 0, h / 3, true, rows);
+    DemosaicStreamed(h, w, h / 3, h, true, rows);
+    EXPECT_EQ(RecoveredHash(streamed, h, w), g.hash) << g.picture << " streamed in two bands";
     ++checked;
   }
   if (checked == 0) GTEST_SKIP() << "no shared picture present";

@@ -1,10 +1,9 @@
-// Mosaic sampling and its false-colour view.
+// Mosaic sampling.
 #include "cfa/mosaic.h"
 
 #include <gtest/gtest.h>
 
 #include "imaging/working_images.h"
-#include "platform/bitmap.h"
 #include "tests/cfa/grid.h"
 
 namespace {
@@ -21,24 +20,6 @@ TEST(Mosaic, KeepsGreenAndTheColumnsColour) {
       EXPECT_EQ(cfa[r][c].G, 20);
       EXPECT_EQ(cfa[r][c].C, c % 2 ? 10 + r : 30 + c) << r << "," << c;
     }
-}
-
-TEST(Mosaic, ViewPaintsTheSamplesInTheirColours) {
-  Grid<TRGBPixel> original(1, 6);
-  for (std::int32_t c = 0; c < 6; ++c)
-    original[0][c] = {10, 20, 30};
-  Grid<TCFASample> cfa(1, 6);
-  SampleMosaic(original.Rows(), cfa.Rows(), 1, 6);
-  cfa[0][0] = {0x1234, -1};  // low 8 bits only
-  TBitmap bitmap;
-  bitmap.SetPixelFormat(TPixelFormat::pf24bit);
-  bitmap.SetSize(6, 1);
-  PaintMosaic(bitmap, cfa.Rows(), 1, 6);
-  const std::uint8_t* line = bitmap.ScanLine(0);
-  const std::uint8_t expected[] = {0xff, 0x34, 0,  0,  20, 10, 30, 20, 0,
-                                   0,    20,   10, 30, 20, 0,  0,  20, 10};
-  for (int k = 0; k < 18; ++k)
-    EXPECT_EQ(line[k], expected[k]) << k;
 }
 
 TEST(Mosaic, OnePixelWideKeepsBlue) {
