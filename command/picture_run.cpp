@@ -1,10 +1,12 @@
-// The streamed run of one picture. Two threads: the reader decodes rows into a bounded queue;
-// the pipeline pulls them through the streamed reconstruction, which asks for each mosaic row
-// once (the decoded row is copied into a short ring of original rows, saved, mosaicked and its
-// view saved) and hands back each clamped output row a few rows later (its view saved, the six
-// measures fed, the heat map row saved). Each step's floating-point faults are collected after
-// each of its pieces of work by its own guard, so that a fault is that step's error as when the
-// window runs the commands one after the other.
+// The streamed run of one picture, in three stages on their own threads, so that both cores
+// work on it: the reader decodes the rows, copies each into OriginalImage's form, mosaics it and
+// saves the decoded row and the mosaic view; the pipeline (the calling thread) pulls the mosaic
+// rows through the streamed reconstruction, which hands back each clamped output row a few rows
+// later, saves its view and feeds five of the measures; the last stage feeds MeanDCIELab, the
+// heat map and the observer. Rows pass between the stages through bounded rings. Each step's
+// floating-point faults are collected after each of its pieces of work, on whichever thread did
+// it, by its own guard, so that a fault is that step's error as when the window runs the
+// commands one after the other.
 #include "command/picture_run.h"
 
 #include <algorithm>
@@ -26,14 +28,14 @@
 #include "command/load_picture.h"
 #include "command/measures.h"
 #include "command/memory_budget.h"
+#include "command/row_ring.h"
 #include "platform/bmp/bmp_writer.h"
 #include "platform/errors.h"
 #include "platform/memory.h"
 
 namespace {
 
-constexpr std::int32_t kQueueRows = 64;  // decoded rows between the reader and the pipeline
-constexpr std::int32_t kReadRows = 16;   // rows the reader decodes at a time
+constexpr std::int32_t kReadRows = 16;  // rows the reader decodes at a time
 
 // The file dialogs hand the commands full paths, and the messages name the file by them.
 std::string FullPath(const std::string& path) {
@@ -42,111 +44,32 @@ std::string FullPath(const std::string& path) {
   return error ? path : full.lexically_normal().string();
 }
 
-// What the streamed run holds besides what the decoder does: the queue of decoded rows, a few
-// rows of every stage and the reconstruction's ring, generously bounded by 1 KiB a column.
+// What the streamed run holds besides what the decoder does: the rings between the stages (a
+// row of both images, the mosaic and a view in each slot), the reader's chunk and the
+// reconstruction's ring, generously bounded by 2 KiB a column.
 std::uint64_t StreamedBytes(std::int32_t width, std::uint64_t decoder_bytes) {
-  const std::uint64_t rows = CheckedBytes(static_cast<std::uint64_t>(width) + 64, 1024);
+  const std::uint64_t rows = CheckedBytes(static_cast<std::uint64_t>(width) + 64, 2048);
   std::uint64_t total = 0;
   if (__builtin_add_overflow(rows, decoder_bytes, &total)) throw EOutOfMemory();
   return total;
 }
 
-// Raised inside the pipeline when the reader has stopped on an error.
+constexpr std::int32_t kRingRows = 32;  // rows between two stages
+
+// A row as the reader hands it on: OriginalImage's row and the mosaic's.
+struct TDecodedRow {
+  std::vector<TRGBPixel> original;
+  std::vector<TCFASample> cfa;
+};
+
+// A row as the pipeline hands it on: both images' rows and the reconstruction's view.
+struct TRecoveredRow {
+  std::vector<TRGBPixel> original, recovered;
+  std::vector<std::uint8_t> view;
+};
+
+// Raised inside the pipeline when the reader has stopped before the row asked for.
 struct TDecodeStopped {};
-
-// Decoded rows from the reader thread to the pipeline, in order, at most kQueueRows at once.
-class TRowQueue {
- public:
-  explicit TRowQueue(std::int32_t width)
-      : stride_(3 * static_cast<std::size_t>(width)), storage_(kQueueRows * stride_) {}
-
-  std::uint8_t* Slot(std::int32_t row) {
-    return storage_.data() + static_cast<std::size_t>(row % kQueueRows) * stride_;
-  }
-
-  // Reader: waits until rows up to end_row - 1 have room; false when the pipeline gave up.
-  bool WaitForRoom(std::int32_t end_row) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    room_.wait(lock, [&] { return end_row - released_ <= kQueueRows || cancelled_; });
-    return !cancelled_;
-  }
-  void Produced(std::int32_t end_row) {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      produced_ = end_row;
-    }
-    ready_.notify_one();
-  }
-  void Stopped() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stopped_ = true;
-    }
-    ready_.notify_one();
-  }
-
-  // Pipeline: row `row` once decoded; TDecodeStopped when the reader stopped before it.
-  const std::uint8_t* Take(std::int32_t row) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    ready_.wait(lock, [&] { return produced_ > row || stopped_; });
-    if (produced_ <= row) throw TDecodeStopped{};
-    return Slot(row);
-  }
-  void Release(std::int32_t row) {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      released_ = row + 1;
-    }
-    room_.notify_one();
-  }
-  void Cancel() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      cancelled_ = true;
-    }
-    room_.notify_one();
-  }
-
- private:
-  const std::size_t stride_;
-  std::vector<std::uint8_t> storage_;
-  std::mutex mutex_;
-  std::condition_variable room_, ready_;
-  std::int32_t produced_ = 0, released_ = 0;
-  bool stopped_ = false, cancelled_ = false;
-};
-
-// The rows of OriginalImage still needed: from the oldest row not yet measured to the newest
-// row decoded (the reconstruction's lag is a few rows); buffers are reused.
-class TOriginalRows {
- public:
-  explicit TOriginalRows(std::int32_t width) : width_(width) {}
-  TRGBPixel* Add(std::int32_t row) {
-    std::vector<TRGBPixel> buffer;
-    if (!free_.empty()) {
-      buffer = std::move(free_.back());
-      free_.pop_back();
-    } else {
-      buffer.resize(static_cast<std::size_t>(width_));
-    }
-    rows_.emplace_back(row, std::move(buffer));
-    return rows_.back().second.data();
-  }
-  // Row `row`, and every older one given back.
-  const TRGBPixel* TakeUpTo(std::int32_t row) {
-    while (!rows_.empty() && rows_.front().first < row) {
-      free_.push_back(std::move(rows_.front().second));
-      rows_.pop_front();
-    }
-    assert(!rows_.empty() && rows_.front().first == row);
-    return rows_.front().second.data();
-  }
-
- private:
-  std::int32_t width_;
-  std::deque<std::pair<std::int32_t, std::vector<TRGBPixel>>> rows_;
-  std::vector<std::vector<TRGBPixel>> free_;
-};
 
 // A saved file written as its rows come; its first failure is kept and the file abandoned.
 class TSavedFile {
@@ -276,90 +199,129 @@ TPictureResult RunPicture(const std::string& path, const TPictureRunSettings& se
   TPictureObserver* observer = settings.observer;
   if (observer != nullptr) observer->Begin(h, w);
 
-  // The reader thread: its rows into the queue, its faults to the decoding step.
-  TRowQueue queue(w);
+  const std::size_t line_bytes = 3 * static_cast<std::size_t>(w);
+  const std::size_t pixels = static_cast<std::size_t>(w);
+  const bool views_needed = recovered_file || observer != nullptr;
+  const bool heat_map = map_file || observer != nullptr;
+  TRowRing<TDecodedRow> decoded(kRingRows,
+                                {std::vector<TRGBPixel>(pixels), std::vector<TCFASample>(pixels)});
+  TRowRing<TRecoveredRow> recovered(kRingRows,
+                                    {std::vector<TRGBPixel>(pixels), std::vector<TRGBPixel>(pixels),
+                                     std::vector<std::uint8_t>(views_needed ? line_bytes : 0)});
+
+  // The reader: decoding (its faults the decoding step's), the copy into OriginalImage's form
+  // and the mosaic (its faults the mosaic step's); the decoded rows and the mosaic view saved.
   std::exception_ptr decode_error;
-  TGuardedThread decoder(decode_guard, [&] {
+  TGuardedThread reader_thread(decode_guard, [&] {
     try {
-      std::uint8_t* rows[kReadRows];
+      std::vector<std::uint8_t> chunk(kReadRows * line_bytes), view(mosaic_file ? line_bytes : 0);
+      std::uint8_t* lines[kReadRows];
       for (std::int32_t r = 0; r < h; r += kReadRows) {
         const std::int32_t n = std::min(kReadRows, h - r);
-        if (!queue.WaitForRoom(r + n)) return;
         for (std::int32_t k = 0; k < n; ++k)
-          rows[k] = queue.Slot(r + k);
-        reader->ReadRows(rows, n);
-        queue.Produced(r + n);
+          lines[k] = chunk.data() + k * line_bytes;
+        reader->ReadRows(lines, n);
+        decode_guard.Collect();
+        for (std::int32_t k = 0; k < n; ++k) {
+          TDecodedRow* slot = decoded.Room(r + k);
+          if (slot == nullptr) return;  // the pipeline gave up
+          const std::uint8_t* bgr = lines[k];
+          TRGBPixel* original = slot->original.data();
+          for (std::int32_t c = 0; c < w; ++c) {
+            original[c].B = bgr[3 * c];
+            original[c].G = bgr[3 * c + 1];
+            original[c].R = bgr[3 * c + 2];
+          }
+          SampleMosaicRow(original, slot->cfa.data(), w);
+          if (mosaic_file) PaintMosaicRow(slot->cfa.data(), view.data(), w);
+          mosaic_step.guard.Collect();
+          if (original_file) original_file->Row(r + k, bgr);
+          if (mosaic_file) mosaic_file->Row(r + k, view.data());
+          decoded.Publish(r + k);
+        }
       }
     } catch (...) {
       decode_error = std::current_exception();
     }
-    queue.Stopped();
+    decoded.Stop();
   });
 
-  // The pipeline.
-  const std::size_t line_bytes = 3 * static_cast<std::size_t>(w);
-  TOriginalRows originals(w);
-  std::vector<TCFASample> cfa_row(static_cast<std::size_t>(w));
-  std::vector<TRGBPixel> recovered_row(static_cast<std::size_t>(w));
-  std::vector<std::uint8_t> line(line_bytes), map_line, original_line, mosaic_line;
-  std::vector<TCFASample> observed_cfa;
-  std::vector<double> delta_e;
-  const bool heat_map = map_file || observer != nullptr;
-  if (heat_map) {
-    map_line.resize(line_bytes);
-    delta_e.resize(static_cast<std::size_t>(w));
-  }
-  if (observer != nullptr) {
-    original_line.resize(line_bytes);
-    mosaic_line.resize(line_bytes);
-    observed_cfa.resize(static_cast<std::size_t>(w));
-  }
+  // The last stage: MeanDCIELab, the heat map and the observer.
+  constexpr std::size_t kDeltaE = kMeasures.size() - 1;
+  TGuardedThread delta_e_thread(measure_steps[kDeltaE].guard, [&] {
+    std::vector<std::uint8_t> map_line, original_line, mosaic_line;
+    std::vector<TCFASample> observed_cfa;
+    std::vector<double> delta_e;
+    if (heat_map) {
+      map_line.resize(line_bytes);
+      delta_e.resize(pixels);
+    }
+    if (observer != nullptr) {
+      original_line.resize(line_bytes);
+      mosaic_line.resize(line_bytes);
+      observed_cfa.resize(pixels);
+    }
+    // An observer that throws ends the run; the pipeline is turned away rather than left waiting.
+    try {
+      for (std::int32_t r = 0; r < h; ++r) {
+        TRecoveredRow* slot = recovered.Take(r);
+        if (slot == nullptr) return;  // the pipeline stopped
+        const TRGBPixel* original = slot->original.data();
+        const TRGBPixel* reconstructed = slot->recovered.data();
+        if (measures[kDeltaE]) {
+          measures[kDeltaE]->AddRows(&original, &reconstructed, r, 1);
+          measure_steps[kDeltaE].guard.Collect();
+        }
+        if (heat_map) {
+          PaintDeltaEMapRow(original, reconstructed, r, h, w, delta_e.data(), map_line.data());
+          map_step.guard.Collect();
+          if (map_file) map_file->Row(r, map_line.data());
+        }
+        if (observer != nullptr) {
+          PaintRecoveredRow(original, original_line.data(), w);  // the decoded bytes again
+          SampleMosaicRow(original, observed_cfa.data(), w);
+          PaintMosaicRow(observed_cfa.data(), mosaic_line.data(), w);
+          observer_step.guard.Collect();  // the report's own; no value of the picture depends on it
+          observer->Row({r, original_line.data(), mosaic_line.data(), slot->view.data(),
+                         delta_e.data(), map_line.data()});
+        }
+        recovered.Release(r);
+      }
+    } catch (...) {
+      recovered.Cancel();
+      throw;
+    }
+  });
 
+  // The pipeline: the reconstruction, its view and the other five measures.
   TDemosaicRows rows;
   rows.input = [&](std::int32_t r) -> const TCFASample* {
     demosaic_step.guard.Collect();
-    const std::uint8_t* decoded = queue.Take(r);
-    TRGBPixel* original = originals.Add(r);
-    for (std::int32_t c = 0; c < w; ++c) {
-      original[c].B = decoded[3 * c];
-      original[c].G = decoded[3 * c + 1];
-      original[c].R = decoded[3 * c + 2];
-    }
-    if (original_file) original_file->Row(r, decoded);
-    queue.Release(r);
-    SampleMosaicRow(original, cfa_row.data(), w);
-    if (mosaic_file) {
-      PaintMosaicRow(cfa_row.data(), line.data(), w);
-      mosaic_file->Row(r, line.data());
-    }
-    mosaic_step.guard.Collect();
-    return cfa_row.data();
+    const TDecodedRow* slot = decoded.Take(r);
+    if (slot == nullptr) throw TDecodeStopped{};
+    return slot->cfa.data();
   };
-  rows.output = [&](std::int32_t) { return recovered_row.data(); };
+  TRecoveredRow* out = nullptr;
+  rows.output = [&](std::int32_t r) {
+    out = recovered.Room(r);
+    if (out == nullptr) throw TDecodeStopped{};  // the observer failed: its error is raised below
+    return out->recovered.data();
+  };
   rows.done = [&](std::int32_t r) {
     demosaic_step.guard.Collect();
-    const TRGBPixel* original = originals.TakeUpTo(r);
-    const TRGBPixel* recovered = recovered_row.data();
-    if (recovered_file || observer != nullptr) PaintRecoveredRow(recovered, line.data(), w);
-    if (recovered_file) recovered_file->Row(r, line.data());
-    for (std::size_t i = 0; i < kMeasures.size(); ++i) {
+    const std::vector<TRGBPixel>& original_row = decoded.Take(r)->original;
+    std::copy(original_row.begin(), original_row.end(), out->original.begin());
+    decoded.Release(r);
+    const TRGBPixel* original = out->original.data();
+    const TRGBPixel* reconstructed = out->recovered.data();
+    if (views_needed) PaintRecoveredRow(reconstructed, out->view.data(), w);
+    if (recovered_file) recovered_file->Row(r, out->view.data());
+    for (std::size_t i = 0; i < kDeltaE; ++i) {
       if (!measures[i]) continue;
-      measures[i]->AddRows(&original, &recovered, r, 1);
+      measures[i]->AddRows(&original, &reconstructed, r, 1);
       measure_steps[i].guard.Collect();
     }
-    if (heat_map) {
-      PaintDeltaEMapRow(original, recovered, r, h, w, delta_e.data(), map_line.data());
-      map_step.guard.Collect();
-      if (map_file) map_file->Row(r, map_line.data());
-    }
-    if (observer != nullptr) {
-      PaintRecoveredRow(original, original_line.data(), w);  // the decoded bytes again
-      SampleMosaicRow(original, observed_cfa.data(), w);
-      PaintMosaicRow(observed_cfa.data(), mosaic_line.data(), w);
-      observer_step.guard.Collect();  // the report's own; no value of the picture depends on it
-      observer->Row({r, original_line.data(), mosaic_line.data(), line.data(), delta_e.data(),
-                     map_line.data()});
-    }
+    recovered.Publish(r);
   };
 
   bool stopped = false;
@@ -371,8 +333,10 @@ TPictureResult RunPicture(const std::string& path, const TPictureRunSettings& se
   } catch (...) {
     demosaic_step.error = ErrorBoxTextOf(std::current_exception());
   }
-  queue.Cancel();
-  decoder.Join();
+  decoded.Cancel();
+  recovered.Stop();
+  reader_thread.Join();
+  delta_e_thread.Join();
 
   // A decode that failed, even part way through the rows, is the picture's one error.
   if (!decode_error) {
@@ -383,7 +347,8 @@ TPictureResult RunPicture(const std::string& path, const TPictureRunSettings& se
     }
   }
   if (stopped || decode_error) {
-    for (std::optional<TSavedFile>* file : {&original_file, &mosaic_file, &recovered_file, &map_file})
+    for (std::optional<TSavedFile>* file :
+         {&original_file, &mosaic_file, &recovered_file, &map_file})
       if (*file) (*file)->Abandon();
     if (observer != nullptr) observer->End(false);
     fail(decode_error ? ErrorBoxTextOf(decode_error) : "");

@@ -47,7 +47,7 @@ class RunnerTest : public ::testing::Test {
 TEST_F(RunnerTest, JobsShareTheBudget) {
   // A 20-pixel-wide picture's streamed rows fit the budget alone, two of them not at once; a
   // 400-pixel-wide one not even alone.
-  SetBatchMemoryBudget(100 * 1024);
+  SetBatchMemoryBudget(300 * 1024);
   const std::vector<std::string> pictures = {Picture("a.bmp", 20, 30), Picture("wide.bmp", 400, 8),
                                              Picture("b.bmp", 20, 30), Picture("c.bmp", 20, 30)};
   TRunSettings settings;
