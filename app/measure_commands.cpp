@@ -4,9 +4,9 @@
 #include "app/result_display.h"
 #include "app/unit1.h"
 #include "imaging/working_images.h"
-#include "metrics/cielab.h"
-#include "metrics/mean_color_distance.h"
-#include "metrics/psnr.h"
+#include "metrics/cielab/cielab.h"
+#include "metrics/distance/mean_color_distance.h"
+#include "metrics/psnr/psnr.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <cmath>
 
-#include "metrics/cielab.h"
+#include "metrics/cielab/cielab.h"
 #include "platform/bitmap.h"
 
 namespace {

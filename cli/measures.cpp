@@ -1,8 +1,8 @@
 #include "cli/measures.h"
 
-#include "metrics/cielab.h"
-#include "metrics/mean_color_distance.h"
-#include "metrics/psnr.h"
+#include "metrics/cielab/cielab.h"
+#include "metrics/distance/mean_color_distance.h"
+#include "metrics/psnr/psnr.h"
 #include "platform/fpu.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "imaging/working_images.h"
+#include "metrics/numerics/region.h"
 
 struct TLabPixel {
   float L;
@@ -17,7 +18,8 @@ void RGBToLab(TRGBPixel** source, TLabPixel** target, std::int32_t height, std::
 
 // The mean Delta E as a row accumulator: per pixel sqrt((double)(dL^2 + da^2 + db^2)) in
 // extended, the running sum held in single and rounded after every addition in region order,
-// the mean sum / N in extended, not rounded to single. Rows come top to bottom, each once.
+// the mean sum / N in extended, not rounded to single. Rows come top to bottom, each once
+// (first[k] is row row + k); rows outside the region are skipped.
 class TMeanDeltaE {
  public:
   TMeanDeltaE(std::int32_t height, std::int32_t width);
@@ -25,6 +27,10 @@ class TMeanDeltaE {
                std::int32_t count);
   // EInvalidOp when the region is empty.
   long double Value() const;
+
+ private:
+  TRegionRows rows_;
+  float sum_ = 0;
 };
 
 long double MeanDeltaE(TRGBPixel** first, TRGBPixel** second, std::int32_t height,

@@ -1,10 +1,11 @@
-// Peak signal-to-noise ratio (peak 255) over the measured region (metrics/region.h): of one
-// plane, and of the three planes together.
+// Peak signal-to-noise ratio (peak 255) over the measured region (metrics/numerics/region.h): of
+// one plane, and of the three planes together.
 #pragma once
 
 #include <cstdint>
 
 #include "imaging/working_images.h"
+#include "metrics/numerics/region.h"
 
 // Which channel of a TRGBPixel a plane measure reads.
 enum class TChannel { R, G, B };
@@ -21,7 +22,11 @@ class TPlanePSNR {
                std::int32_t count);
   // EInvalidOp when the region is empty (the mean 0 / 0).
   long double Value() const;
-  // ... (private state: sum, the next row expected, the region)
+
+ private:
+  TRegionRows rows_;
+  TChannel channel_;
+  std::int64_t sum_ = 0;
 };
 
 // The colour PSNR as a row accumulator: the sum of dR^2 + dG^2 + dB^2, divided by 3 N.
@@ -31,6 +36,10 @@ class TColorPSNR {
   void AddRows(const TRGBPixel* const* first, const TRGBPixel* const* second, std::int32_t row,
                std::int32_t count);
   long double Value() const;
+
+ private:
+  TRegionRows rows_;
+  std::int64_t sum_ = 0;
 };
 
 // The whole-image forms, as the definition states them (a plane is a row table of integers).
@@ -38,3 +47,8 @@ long double PlanePSNR(std::int32_t** first, std::int32_t** second, std::int32_t 
                       std::int32_t width);
 long double ColorPSNR(TRGBPixel** first, TRGBPixel** second, std::int32_t height,
                       std::int32_t width);
+
+// plane[r][c] = the channel of image[r][c], for every pixel of the whole image: the planes the
+// plane commands measure with PlanePSNR.
+void ExtractChannel(TRGBPixel** image, std::int32_t** plane, std::int32_t height,
+                    std::int32_t width, TChannel channel);
