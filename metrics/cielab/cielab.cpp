@@ -1,7 +1,9 @@
 // CIELab and mean Delta E: the fast conversion of runs (lab_kernel.cpp), the Delta E of the
 // pairs that differ in runs of a region row (delta_e.cpp; no Lab plane is made), and the
-// single-precision sum by integer additions (metrics/numerics/single_sum.cpp). Every value is
-// the definition's (lab_pixel.cpp), bit for bit.
+// single-precision sum by integer additions (metrics/numerics/single_sum.cpp). The sum takes
+// the Delta E within 2^-50 of the definition's and settles each rounding from them, or asks for
+// the exact value (the definition, lab_pixel.cpp) where they do not; DeltaERow gives the exact
+// values. Every value is the definition's, bit for bit.
 #include "metrics/cielab/cielab.h"
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 
 #include "metrics/cielab/delta_e.h"
 #include "metrics/cielab/lab_kernel.h"
+#include "metrics/cielab/lab_pixel.h"
 #include "metrics/numerics/single_sum.h"
 #include "platform/errors.h"
 
@@ -25,12 +28,20 @@ void TMeanDeltaE::AddRows(const TRGBPixel* const* first, const TRGBPixel* const*
   rows_.Take(row, count, &begin, &end);
   const TMeasuredRegion& region = rows_.Region();
   double e[kDeltaERun + 16];
+  std::int32_t where[kDeltaERun + 16];
   for (std::int32_t i = begin; i < end; ++i) {
     for (std::int32_t j = region.first_column; j < region.end_column; j += kDeltaERun) {
+      const TRGBPixel* a = first[i - row] + j;
+      const TRGBPixel* b = second[i - row] + j;
       const std::int32_t n = std::min(region.end_column - j, kDeltaERun);
-      const std::int32_t m =
-          DifferingDeltaE(first[i - row] + j, second[i - row] + j, n, e, nullptr);
-      AddToSingleSum(sum_, e, m, TTermKind::kExact);  // exact terms: all of them added
+      const std::int32_t m = DifferingDeltaE(a, b, n, TDeltaE::kApproximate, e, where);
+      for (std::int32_t k = 0; k < m;) {
+        k += AddToSingleSum(sum_, e + k, m - k, TTermKind::kApproximate);
+        if (k < m) {  // the sum needs the exact value
+          sum_ = AddToSingle(sum_, DeltaEOfPixels(a[where[k]], b[where[k]]));
+          ++k;
+        }
+      }
     }
   }
 }
@@ -54,7 +65,7 @@ void DeltaERow(const TRGBPixel* first, const TRGBPixel* second, std::int32_t wid
   std::int32_t where[kDeltaERun + 16];
   for (std::int32_t j = 0; j < width; j += kDeltaERun) {
     const std::int32_t n = std::min(width - j, kDeltaERun);
-    const std::int32_t m = DifferingDeltaE(first + j, second + j, n, e, where);
+    const std::int32_t m = DifferingDeltaE(first + j, second + j, n, TDeltaE::kExact, e, where);
     std::fill(out + j, out + j + n, 0.0);
     for (std::int32_t k = 0; k < m; ++k)
       out[j + where[k]] = e[k];

@@ -2,7 +2,8 @@
 // both pixels' Lab by the fast conversion (lab_kernel.h), their Delta E by the definition.
 // AVX-512: the differing pairs compressed into six channel planes that stay in the first-level
 // cache, then eight pairs at a time in registers: both pixels' Lab (lab_avx512.h) and their
-// Delta E (delta_e_avx512.h); the lanes either leaves unsettled go by the definition.
+// Delta E (delta_e_avx512.h), exact or approximate; the lanes left unsettled go by the
+// definition.
 #include "metrics/cielab/delta_e.h"
 
 #include "metrics/cielab/delta_e_avx512.h"
@@ -24,7 +25,7 @@ std::int32_t Portable(const TRGBPixel* first, const TRGBPixel* second, std::int3
     const TRGBPixel p = first[k], q = second[k];
     a[m] = p;
     b[m] = q;
-    if (where != nullptr) where[m] = k;
+    where[m] = k;
     m += (p.R != q.R) | (p.G != q.G) | (p.B != q.B);
   }
   TLabPixel lab_a[kDeltaERun], lab_b[kDeltaERun];
@@ -39,10 +40,9 @@ struct alignas(64) TPlanes {
   std::int32_t rgb[6][kPadded];  // R, G, B of the first pixels, then of the second
 };
 
-// The differing pairs into planes (and their places into where, unless null), sixteen pairs a
-// step: the 48 channels of each image's sixteen pixels in three vectors, channel c of pixel i
-// being integer 3 i + c, gathered by two permutes. The count, or -1 when a channel lies outside
-// 0..255.
+// The differing pairs into planes and their places into where, sixteen pairs a step: the 48
+// channels of each image's sixteen pixels in three vectors, channel c of pixel i being integer 3 i
+// + c, gathered by two permutes. The count, or -1 when a channel lies outside 0..255.
 METRICS_AVX512 std::int32_t Compress(const TRGBPixel* first, const TRGBPixel* second,
                                      std::int32_t n, TPlanes& planes, std::int32_t* where) {
   const __m512i channel_r =
@@ -68,7 +68,7 @@ METRICS_AVX512 std::int32_t Compress(const TRGBPixel* first, const TRGBPixel* se
                                    static_cast<__mmask16>(FirstLanes(3 * pixels - 16 * part)), p);
       }
       differ_anywhere |= _mm512_cmpneq_epi32_mask(v[0][part], v[1][part]);
-      all = _mm512_or_si512(all, _mm512_or_si512(v[0][part], v[1][part]));
+      all = _mm512_ternarylogic_epi32(all, v[0][part], v[1][part], 0xFE);  // or of the three
     }
     if (differ_anywhere == 0) continue;  // sixteen equal pairs
     __m512i channel[6];
@@ -87,10 +87,8 @@ METRICS_AVX512 std::int32_t Compress(const TRGBPixel* first, const TRGBPixel* se
     for (int c = 0; c < 6; ++c) {
       _mm512_storeu_si512(planes.rgb[c] + m, _mm512_maskz_compress_epi32(differ, channel[c]));
     }
-    if (where != nullptr) {
-      _mm512_storeu_si512(where + m, _mm512_maskz_compress_epi32(
-                                         differ, _mm512_add_epi32(lanes, _mm512_set1_epi32(k))));
-    }
+    _mm512_storeu_si512(where + m, _mm512_maskz_compress_epi32(
+                                       differ, _mm512_add_epi32(lanes, _mm512_set1_epi32(k))));
     m += __builtin_popcount(differ);
   }
   return _mm512_cmpgt_epu32_mask(all, _mm512_set1_epi32(255)) != 0 ? -1 : m;
@@ -101,67 +99,82 @@ METRICS_AVX512 inline __m512d Load(const std::int32_t* p, __mmask8 valid) {
   return _mm512_cvtepi32_pd(_mm256_maskz_loadu_epi32(valid, p));
 }
 
+// The lanes of the eight pairs from k that the vector cores left open, by the definition.
+[[gnu::noinline, gnu::cold]] void Settle(const TPlanes& planes, std::int32_t k, unsigned open,
+                                         unsigned undecided, const float (&lab)[2][3][8],
+                                         double* e) {
+  for (unsigned rest = open; rest != 0; rest &= rest - 1) {
+    const int lane = __builtin_ctz(rest);
+    TLabPixel pixel[2];
+    for (int image = 0; image < 2; ++image) {
+      if (undecided & (1u << lane)) {
+        pixel[image] =
+            LabOfPixel(planes.rgb[3 * image][k + lane], planes.rgb[3 * image + 1][k + lane],
+                       planes.rgb[3 * image + 2][k + lane]);
+      } else {
+        pixel[image] = {lab[image][0][lane], lab[image][1][lane], lab[image][2][lane]};
+      }
+    }
+    e[k + lane] = DeltaEOfPair(pixel[0], pixel[1]);
+  }
+}
+
 // The Delta E of the m pairs of the planes into e.
+template <TDeltaE kValues>
 METRICS_AVX512 void LabAndDeltaE(const TPlanes& planes, std::int32_t m, double* e) {
   const lab_scheme::TRegisters r = lab_scheme::LoadRegisters();
   for (std::int32_t k = 0; k < m; k += 8) {
     const __mmask8 valid = static_cast<__mmask8>(FirstLanes(m - k, 8));
-    lab_scheme::TLanes lab[2];
-    __mmask8 undecided = 0;
-    for (int image = 0; image < 2; ++image) {
-      undecided |= lab_scheme::LabOfLanes(
-          Load(planes.rgb[3 * image] + k, valid), Load(planes.rgb[3 * image + 1] + k, valid),
-          Load(planes.rgb[3 * image + 2] + k, valid), r, &lab[image]);
-    }
-    const __m512d d[3] = {_mm512_sub_pd(_mm512_cvtps_pd(lab[0].L), _mm512_cvtps_pd(lab[1].L)),
-                          _mm512_sub_pd(_mm512_cvtps_pd(lab[0].a), _mm512_cvtps_pd(lab[1].a)),
-                          _mm512_sub_pd(_mm512_cvtps_pd(lab[0].b), _mm512_cvtps_pd(lab[1].b))};
+    lab_scheme::TLanes first, second;
+    const __mmask8 undecided = static_cast<__mmask8>(
+        lab_scheme::LabOfLanes(Load(planes.rgb[0] + k, valid), Load(planes.rgb[1] + k, valid),
+                               Load(planes.rgb[2] + k, valid), r, &first) |
+        lab_scheme::LabOfLanes(Load(planes.rgb[3] + k, valid), Load(planes.rgb[4] + k, valid),
+                               Load(planes.rgb[5] + k, valid), r, &second));
+    const __m512d d[3] = {_mm512_sub_pd(_mm512_cvtps_pd(first.L), _mm512_cvtps_pd(second.L)),
+                          _mm512_sub_pd(_mm512_cvtps_pd(first.a), _mm512_cvtps_pd(second.a)),
+                          _mm512_sub_pd(_mm512_cvtps_pd(first.b), _mm512_cvtps_pd(second.b))};
     __m512d root;
-    const __mmask8 settled = delta_e_avx512::DeltaEOfLanes(d, &root);
+    const __mmask8 settled = kValues == TDeltaE::kExact
+                                 ? delta_e_avx512::DeltaEOfLanes(d, &root)
+                                 : delta_e_avx512::ApproximateDeltaEOfLanes(d, &root);
     _mm512_storeu_pd(e + k, root);
     const unsigned open = static_cast<unsigned>((undecided | ~settled) & valid);
-    if (open == 0) continue;
-    alignas(32) float values[2][3][8];
-    for (int image = 0; image < 2; ++image) {
-      _mm256_store_ps(values[image][0], lab[image].L);
-      _mm256_store_ps(values[image][1], lab[image].a);
-      _mm256_store_ps(values[image][2], lab[image].b);
-    }
-    for (unsigned rest = open; rest != 0; rest &= rest - 1) {
-      const int lane = __builtin_ctz(rest);
-      TLabPixel pixel[2];
-      for (int image = 0; image < 2; ++image) {
-        if (undecided & (1u << lane)) {
-          pixel[image] =
-              LabOfPixel(planes.rgb[3 * image][k + lane], planes.rgb[3 * image + 1][k + lane],
-                         planes.rgb[3 * image + 2][k + lane]);
-        } else {
-          pixel[image] = {values[image][0][lane], values[image][1][lane], values[image][2][lane]};
-        }
-      }
-      e[k + lane] = DeltaEOfPair(pixel[0], pixel[1]);
-    }
+    if (open == 0) [[likely]]
+      continue;
+    alignas(32) float lab[2][3][8];
+    _mm256_store_ps(lab[0][0], first.L);
+    _mm256_store_ps(lab[0][1], first.a);
+    _mm256_store_ps(lab[0][2], first.b);
+    _mm256_store_ps(lab[1][0], second.L);
+    _mm256_store_ps(lab[1][1], second.a);
+    _mm256_store_ps(lab[1][2], second.b);
+    Settle(planes, k, open, undecided, lab, e);
   }
 }
 
 METRICS_AVX512 std::int32_t Avx512(const TRGBPixel* first, const TRGBPixel* second, std::int32_t n,
-                                   double* e, std::int32_t* where) {
+                                   TDeltaE values, double* e, std::int32_t* where) {
   TPlanes planes;
   const std::int32_t m = Compress(first, second, n, planes, where);
   if (m < 0) return Portable(first, second, n, e, where, TSimdLevel::Avx512);
-  LabAndDeltaE(planes, m, e);
+  if (values == TDeltaE::kExact) {
+    LabAndDeltaE<TDeltaE::kExact>(planes, m, e);
+  } else {
+    LabAndDeltaE<TDeltaE::kApproximate>(planes, m, e);
+  }
   return m;
 }
 
 }  // namespace
 
 std::int32_t DifferingDeltaE(const TRGBPixel* first, const TRGBPixel* second, std::int32_t n,
-                             double* e, std::int32_t* where, TSimdLevel level) {
-  if (level == TSimdLevel::Avx512) return Avx512(first, second, n, e, where);
+                             TDeltaE values, double* e, std::int32_t* where, TSimdLevel level) {
+  if (level == TSimdLevel::Avx512) return Avx512(first, second, n, values, e, where);
   return Portable(first, second, n, e, where, level);
 }
 
 std::int32_t DifferingDeltaE(const TRGBPixel* first, const TRGBPixel* second, std::int32_t n,
-                             double* e, std::int32_t* where) {
-  return DifferingDeltaE(first, second, n, e, where, SimdLevel());
+                             TDeltaE values, double* e, std::int32_t* where) {
+  return DifferingDeltaE(first, second, n, values, e, where, SimdLevel());
 }

@@ -8,11 +8,17 @@
 
 constexpr std::int32_t kDeltaERun = 256;
 
+// What DifferingDeltaE gives.
+enum class TDeltaE {
+  kExact,        // the definition's values (lab_pixel.h)
+  kApproximate,  // within 2^-50 (relative) of them, for a sum that settles its rounding
+};
+
 // The Delta E of each pair of the run that differs (an equal pair has Delta E 0), in order, into
-// e, and the pair's place in the run into where (unless it is null); returns how many. n <=
-// kDeltaERun; e and where have room for kDeltaERun + 16 values. At the level of SimdLevel(), or
-// at the given supported one; each gives the definition's values (lab_pixel.h).
+// e, and the pair's place in the run into where; returns how many. n <= kDeltaERun; e and where
+// have room for kDeltaERun + 16 values. At the level of SimdLevel(), or at the given supported
+// one.
 std::int32_t DifferingDeltaE(const TRGBPixel* first, const TRGBPixel* second, std::int32_t n,
-                             double* e, std::int32_t* where);
+                             TDeltaE values, double* e, std::int32_t* where);
 std::int32_t DifferingDeltaE(const TRGBPixel* first, const TRGBPixel* second, std::int32_t n,
-                             double* e, std::int32_t* where, TSimdLevel level);
+                             TDeltaE values, double* e, std::int32_t* where, TSimdLevel level);

@@ -1,4 +1,5 @@
-// The Delta E of eight Lab pairs with AVX-512, and which of them are settled.
+// The Delta E of eight Lab pairs with AVX-512, and which of them are settled: exactly, or within
+// 2^-50 of the definition's value.
 //
 // The definition (lab_pixel.cpp) rounds five times in extended (dL^2, da^2, their sum, db^2 and
 // the last sum; each term passes three of them, all non-negative: within 2^-62 of the exact sum
@@ -56,6 +57,18 @@ METRICS_AVX512 inline __mmask8 DeltaEOfLanes(const __m512d (&d)[3], __m512d* e) 
   const __mmask8 zero = _mm512_cmp_pd_mask(hi, _mm512_setzero_pd(), _CMP_EQ_OQ);
   *e = _mm512_sqrt_pd(hi);
   return (far & not_power) | zero;
+}
+
+// *e within 2^-50 (relative) of the definition's Delta E of the three differences (exact
+// doubles), every lane (the mask of all settled). The definition's value lies within 1.5 2^-53
+// of sqrt(S): S rounded in extended within 3 2^-64, to double within 2^-53, the root halving
+// those and rounding within 2^-53 again. Here S from a product and two fused multiply-adds of
+// non-negative terms, within 3 2^-53, and the root within 2.5 2^-53 of sqrt(S): together within
+// 4 2^-53 (1 + 2^-50) of the root, less than 2^-50 of either.
+METRICS_AVX512 inline __mmask8 ApproximateDeltaEOfLanes(const __m512d (&d)[3], __m512d* e) {
+  *e = _mm512_sqrt_pd(
+      _mm512_fmadd_pd(d[0], d[0], _mm512_fmadd_pd(d[1], d[1], _mm512_mul_pd(d[2], d[2]))));
+  return 0xFF;
 }
 
 }  // namespace delta_e_avx512

@@ -32,9 +32,9 @@ METRICS_AVX2 inline __m256d Compand(__m256d t, const TTables& tables, __m256i* n
                       _mm256_set1_epi64x(std::int64_t{1023} << 52)));
   const __m256d h = _mm256_mul_pd(_mm256_sub_pd(within, _mm256_set1_pd(1.0 + kHalfInterval)),
                                   _mm256_i64gather_pd(tables.inverse, interval, 8));
-  __m256d series = _mm256_set1_pd(tables.binomial[kDegree]);
+  __m256d series = _mm256_set1_pd(kBinomial[kDegree]);
   for (int k = kDegree - 1; k >= 0; --k)
-    series = _mm256_add_pd(_mm256_mul_pd(series, h), _mm256_set1_pd(tables.binomial[k]));
+    series = _mm256_add_pd(_mm256_mul_pd(series, h), _mm256_set1_pd(kBinomial[k]));
   const __m256d root =
       _mm256_mul_pd(_mm256_mul_pd(_mm256_i64gather_pd(tables.exponent_root, exponent, 8),
                                   _mm256_i64gather_pd(tables.centre_root, interval, 8)),
@@ -42,7 +42,7 @@ METRICS_AVX2 inline __m256d Compand(__m256d t, const TTables& tables, __m256i* n
   const __m256d line = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(cielab::kSlope), t),
                                      _mm256_set1_pd(cielab::kOffset));
   const __m256d value = _mm256_blendv_pd(line, root, above);
-  *near = _mm256_or_si256(*near, NearFloatMidpoint(value, kMargin));
+  *near = _mm256_or_si256(*near, NearFloatMidpoint(value, kMarginBits));
   return value;
 }
 
@@ -61,9 +61,9 @@ METRICS_AVX2 int FourPixels(const TRGBPixel* p, const TTables& tables, TLabPixel
   const __m256d z = _mm256_mul_pd(ToSingle(Z), _mm256_set1_pd(kZScale));
   __m256i near = _mm256_or_si256(
       _mm256_or_si256(
-          _mm256_or_si256(NearFloatMidpoint(X, kMargin), NearFloatMidpoint(Y, kMargin)),
-          _mm256_or_si256(NearFloatMidpoint(Z, kMargin), NearFloatMidpoint(x, kMargin))),
-      _mm256_or_si256(NearFloatMidpoint(y, kMargin), NearFloatMidpoint(z, kMargin)));
+          _mm256_or_si256(NearFloatMidpoint(X, kMarginBits), NearFloatMidpoint(Y, kMarginBits)),
+          _mm256_or_si256(NearFloatMidpoint(Z, kMarginBits), NearFloatMidpoint(x, kMarginBits))),
+      _mm256_or_si256(NearFloatMidpoint(y, kMarginBits), NearFloatMidpoint(z, kMarginBits)));
   const __m256d ty = ToSingle(y);
   const __m256d fx = ToSingle(Compand(ToSingle(x), tables, &near));
   const __m256d fy = ToSingle(Compand(ty, tables, &near));
@@ -71,7 +71,7 @@ METRICS_AVX2 int FourPixels(const TRGBPixel* p, const TTables& tables, TLabPixel
   const __m256d light = _mm256_cmp_pd(ty, _mm256_set1_pd(cielab::kThreshold), _CMP_GT_OQ);
   const __m256d dark = _mm256_mul_pd(_mm256_set1_pd(cielab::kDarkLightness), ty);
   near = _mm256_or_si256(
-      near, _mm256_andnot_si256(_mm256_castpd_si256(light), NearFloatMidpoint(dark, kMargin)));
+      near, _mm256_andnot_si256(_mm256_castpd_si256(light), NearFloatMidpoint(dark, kMarginBits)));
   alignas(16) float L[4], a[4], b[4];
   _mm_store_ps(
       L, _mm256_cvtpd_ps(_mm256_blendv_pd(

@@ -22,11 +22,6 @@ const TTables& Tables() {
       t.centre_root[k] = static_cast<double>(cbrtl(m0));
       t.inverse[k] = static_cast<double>(1.0L / m0);
     }
-    long double coefficient = 1;
-    for (int k = 0; k <= kDegree; ++k) {
-      t.binomial[k] = static_cast<double>(coefficient);
-      coefficient *= (1.0L / 3 - k) / (k + 1);
-    }
     return t;
   }();
   return tables;

@@ -43,3 +43,7 @@ double DeltaEOfPair(const TLabPixel& p, const TLabPixel& q) {
   const L db = L(p.b) - q.b;
   return std::sqrt(static_cast<double>(dL * dL + da * da + db * db));
 }
+
+double DeltaEOfPixels(const TRGBPixel& p, const TRGBPixel& q) {
+  return DeltaEOfPair(LabOfPixel(p.R, p.G, p.B), LabOfPixel(q.R, q.G, q.B));
+}

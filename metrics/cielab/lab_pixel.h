@@ -13,3 +13,6 @@ TLabPixel LabOfPixel(std::int32_t R, std::int32_t G, std::int32_t B);
 
 // sqrt((double)(dL^2 + da^2 + db^2)), the differences and the sum of squares in extended.
 double DeltaEOfPair(const TLabPixel& p, const TLabPixel& q);
+
+// The Delta E of two pixels, their Lab as above.
+double DeltaEOfPixels(const TRGBPixel& p, const TRGBPixel& q);

@@ -4,9 +4,9 @@
 //
 // Every value the definition stores in single is formed here in double, within 2^-49
 // (relative) of the value the definition rounds, and kept as float(double) only when the
-// double lies more than kMargin units of its last place (at least 2^-42, relative) from every
-// midpoint between floats (metrics/numerics/midpoint.h): the definition's value then rounds to
-// the same float. A pixel with a value nearer (about one in 30,000) is converted by the
+// double lies 2^kMarginBits units of its last place or more (at least 2^-43, relative) from
+// every midpoint between floats (metrics/numerics/midpoint.h): the definition's value then
+// rounds to the same float. A pixel with a value nearer (about one in 30,000) is converted by the
 // definition (lab_pixel.cpp). Channels lie in 0..255 (the callers check).
 //  - X', Y', Z': each coefficient (a double) times a channel is exact in extended, and so are
 //    the sums of X' and Y' (their coefficients are multiples of 2^-56 and the sums below 2^8);
@@ -33,6 +33,7 @@
 //    threshold: one rounding in double here, one in extended there.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstdint>
 
@@ -42,19 +43,29 @@
 
 namespace lab_scheme {
 
-// In units of the last place of the double: at least 2^-42, relative, against errors below
+// 2^10 units of the last place of the double: at least 2^-43, relative, against errors below
 // 2^-49.
-constexpr std::uint64_t kMargin = 1024;
+constexpr int kMarginBits = 10;
 
 constexpr int kIntervals = 16;
-constexpr int kDegree = 8;
+constexpr int kDegree = 7;
 
 struct TTables {
   alignas(64) double exponent_root[8];  // (2^e)^(1/3), e = -7..0
   alignas(64) double centre_root[kIntervals];
-  alignas(64) double inverse[kIntervals];    // 1 / m0
-  alignas(64) double binomial[kDegree + 1];  // (1/3 choose k)
+  alignas(64) double inverse[kIntervals];  // 1 / m0
 };
+
+// (1/3 choose k), the coefficients of the series.
+constexpr std::array<double, kDegree + 1> kBinomial = [] {
+  std::array<double, kDegree + 1> binomial{};
+  long double coefficient = 1;
+  for (int k = 0; k <= kDegree; ++k) {
+    binomial[k] = static_cast<double>(coefficient);
+    coefficient *= (1.0L / 3 - k) / (k + 1);
+  }
+  return binomial;
+}();
 
 const TTables& Tables();
 
@@ -80,9 +91,9 @@ inline double CubeRoot(double t, const TTables& tables) {
   const double within =
       std::bit_cast<double>((bits & ((std::uint64_t{1} << 48) - 1)) | (std::uint64_t{1023} << 52));
   const double h = (within - (1.0 + kHalfInterval)) * tables.inverse[interval];
-  double series = tables.binomial[kDegree];
+  double series = kBinomial[kDegree];
   for (int k = kDegree - 1; k >= 0; --k)
-    series = series * h + tables.binomial[k];
+    series = series * h + kBinomial[k];
   return tables.exponent_root[exponent] * tables.centre_root[interval] * series;
 }
 
@@ -106,11 +117,12 @@ inline bool FastLab(std::int32_t R, std::int32_t G, std::int32_t B, const TTable
   const double cx = Compand(tx, tables), cy = Compand(ty, tables), cz = Compand(tz, tables);
   const bool light = ty > cielab::kThreshold;
   const double dark = cielab::kDarkLightness * ty;
-  const bool near = NearFloatMidpoint(X, kMargin) | NearFloatMidpoint(Y, kMargin) |
-                    NearFloatMidpoint(Z, kMargin) | NearFloatMidpoint(x, kMargin) |
-                    NearFloatMidpoint(y, kMargin) | NearFloatMidpoint(z, kMargin) |
-                    NearFloatMidpoint(cx, kMargin) | NearFloatMidpoint(cy, kMargin) |
-                    NearFloatMidpoint(cz, kMargin) | (!light & NearFloatMidpoint(dark, kMargin));
+  const bool near = NearFloatMidpoint(X, kMarginBits) | NearFloatMidpoint(Y, kMarginBits) |
+                    NearFloatMidpoint(Z, kMarginBits) | NearFloatMidpoint(x, kMarginBits) |
+                    NearFloatMidpoint(y, kMarginBits) | NearFloatMidpoint(z, kMarginBits) |
+                    NearFloatMidpoint(cx, kMarginBits) | NearFloatMidpoint(cy, kMarginBits) |
+                    NearFloatMidpoint(cz, kMarginBits) |
+                    (!light & NearFloatMidpoint(dark, kMarginBits));
   const double fx = ToSingle(cx), fy = ToSingle(cy), fz = ToSingle(cz);
   lab.L = static_cast<float>(light ? 116.0 * fy - 16.0 : dark);
   lab.a = static_cast<float>(500.0 * (fx - fy));

@@ -15,9 +15,10 @@
 //      float's significand is m), provided that stays below 2^24.
 //  (c) Otherwise (q within 2^-41 of a half-integer but not on one, or m reaching 2^24, where the
 //      step doubles) the term goes the general way below.
-// A kRounded double d stands for a term T with |d - T| <= 2^-52 d; in (a), q < 2^24, so q moves
-// by less than 2^-28 and the margin of (a) becomes 2^-28 + 2^-41 < kMargin; (b) needs the exact
-// term, which a whole kRounded double is. One margin, kMargin = 2^-27, serves both kinds.
+// A kRounded or kApproximate double d stands for a term T with |d - T| <= 2^-50 d; in (a),
+// n < 2^23 (m >= 2^23), so q moves by less than 2^-27 and the margin of (a) becomes
+// 2^-27 + 2^-41 < kMargin; (b) needs the exact term, which only a whole kRounded double is. One
+// margin, kMargin = 2^-26, serves every kind.
 //
 // A block of terms that all fall under (a) or (b) adds its increments at once: m only grows, so
 // the block stays in the binade when its last m does, and the increments (n, or f for a tie)
@@ -28,10 +29,11 @@
 // a few bit operations per tie. The blocks at a binade crossing, and those with a term under
 // (c), go a term at a time, where the integer step of (a) and (b) applies again except for (c).
 //
-// The general way: an exact term by the definition; a kRounded one by v = s + d in double,
-// within half a unit of its last place of s + d and so within 2.5 units of s + T (d <= v), with
-// the extended rounding 2^-11 units more: when v lies more than 3 units from every midpoint
-// between floats, the definition's value is float(v); otherwise the caller adds the exact term.
+// The general way: an exact term by the definition; another by v = s + d in double, within half
+// a unit of its last place of s + d and so within 8.5 units of s + T (2^-50 d <= 2^-50 v, below
+// 8 units), with the extended rounding 2^-11 units more: when v lies 16 units or more from every
+// midpoint between floats, the definition's value is float(v); otherwise the caller adds the
+// exact term.
 // The first terms (the sum 0, or below 2^-64) go the general way too.
 #include "metrics/numerics/single_sum.h"
 
@@ -43,12 +45,12 @@
 
 namespace {
 
-constexpr double kMargin = 0x1p-27;
+constexpr double kMargin = 0x1p-26;
 constexpr double kTop = 0x1p24;        // m stays below it within a binade
 constexpr float kSmallest = 0x1p-64f;  // below it the general way; the scaling is then exact
 
 bool IsExact(double term, TTermKind kind) {
-  return kind == TTermKind::kExact || term == std::trunc(term);
+  return kind == TTermKind::kExact || (kind == TTermKind::kRounded && term == std::trunc(term));
 }
 
 // One term the general way; false (sum unchanged) when the caller must add the exact term.
@@ -58,7 +60,7 @@ bool GeneralStep(float& sum, double term, TTermKind kind) {
     return true;
   }
   const double v = static_cast<double>(sum) + term;
-  if (NearFloatMidpoint(v, 3)) return false;
+  if (NearFloatMidpoint(v, 4)) return false;  // within 16 units
   sum = static_cast<float>(v);
   return true;
 }
@@ -133,9 +135,11 @@ METRICS_AVX512 std::int32_t AddAvx512(float& sum, const double* terms, std::int3
             _mm512_roundscale_pd(q, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
         const __m512d off = _mm512_abs_pd(_mm512_sub_pd(q, nearest));
         __mmask8 tie = _mm512_cmp_pd_mask(off, half, _CMP_EQ_OQ);
-        if (kind == TTermKind::kRounded) {
+        if (kind == TTermKind::kRounded) {  // a tie needs the exact term: a whole one
           tie &= _mm512_cmp_pd_mask(
               term, _mm512_roundscale_pd(term, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC), _CMP_EQ_OQ);
+        } else if (kind == TTermKind::kApproximate) {
+          tie = 0;
         }
         unsettled |=
             _mm512_mask_cmp_pd_mask(static_cast<__mmask8>(~tie), off, _mm512_set1_pd(0.5 - kMargin),

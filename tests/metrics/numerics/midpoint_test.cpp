@@ -1,6 +1,6 @@
-// The near-midpoint test of the fast kernels: exactly `margin` units of the last place around a
-// midpoint between floats count as near, one unit more does not, floats are never near; the
-// vector forms agree with the scalar one lane by lane.
+// The near-midpoint test of the fast kernels: from 2^b units of the last place below a midpoint
+// between floats to 2^b - 1 above it count as near, one unit more on either side does not,
+// floats are never near; the vector forms agree with the scalar one lane by lane.
 #include "metrics/numerics/midpoint.h"
 
 #include <gtest/gtest.h>
@@ -13,11 +13,11 @@
 
 namespace {
 
-METRICS_AVX2 int Avx2Lanes(const double* v, std::uint64_t margin) {
+METRICS_AVX2 int Avx2Lanes(const double* v, int margin) {
   return _mm256_movemask_pd(_mm256_castsi256_pd(NearFloatMidpoint(_mm256_loadu_pd(v), margin)));
 }
 
-METRICS_AVX512 int Avx512Lanes(const double* v, std::uint64_t margin) {
+METRICS_AVX512 int Avx512Lanes(const double* v, int margin) {
   return NearFloatMidpoint(_mm512_loadu_pd(v), margin);
 }
 
@@ -26,7 +26,7 @@ TEST(NearFloatMidpointTest, MarginAroundMidpoints) {
     double v;
     bool near;
   };
-  for (const std::uint64_t margin : {std::uint64_t{3}, std::uint64_t{1024}}) {
+  for (const int margin : {2, 10}) {
     std::vector<TValue> values;
     for (const float f : {1.0f, 1.5f, 3e-5f, 0x1p24f - 1, 123456.78f, 0x1.fffffep0f}) {
       const double midpoint = (static_cast<double>(f) + std::nextafter(f, INFINITY)) / 2;
@@ -34,10 +34,10 @@ TEST(NearFloatMidpointTest, MarginAroundMidpoints) {
       for (const std::int64_t units : {std::int64_t{0}, std::int64_t{1}, std::int64_t{-1}}) {
         values.push_back({midpoint + static_cast<double>(units) * ulp, true});
       }
-      const auto edge = static_cast<double>(margin);
-      values.push_back({midpoint + edge * ulp, true});
+      const double edge = std::ldexp(1.0, margin);
+      values.push_back({midpoint + (edge - 1) * ulp, true});
       values.push_back({midpoint - edge * ulp, true});
-      values.push_back({midpoint + (edge + 1) * ulp, false});
+      values.push_back({midpoint + edge * ulp, false});
       values.push_back({midpoint - (edge + 1) * ulp, false});
       values.push_back({static_cast<double>(f), false});
     }

@@ -1,8 +1,9 @@
 // The single-precision running sum by integer additions against the chain of its definition,
 // bit for bit, at every level and in calls of random lengths: random terms from 0 up, whole
 // terms beyond 2^24 (ties), terms exactly at and next to midpoints between floats, sums
-// crossing binades, tiny sums, and rounded terms (the square roots of MeanSE) with the exact
-// term added by the caller where the double does not settle the rounding.
+// crossing binades, tiny sums, and rounded or approximate terms (the square roots of MeanSE,
+// the Delta E of the mean) with the exact term added by the caller where the double does not
+// settle the rounding.
 #include "metrics/numerics/single_sum.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +79,28 @@ TTerms AroundMidpoints(std::mt19937_64& random, float start, int count,
     const double term = at + offset(u, at);
     terms.push_back({term, term});
     s = AddToSingle(s, term);
+  }
+  return terms;
+}
+
+// Terms that make the sum grow 64-fold each, to `above` units of the double's last place above a
+// midpoint of its new binade for the double and `below` units under it for the exact term (the
+// two within 2^-50 of each other, else the exact term is the double).
+TTerms Crossing(std::mt19937_64& random, float start, double above, double below) {
+  TTerms terms;
+  float s = start;
+  while (s < 0x1p56f) {
+    const float f =
+        std::ldexp(1.45f + static_cast<float>(random() % 1000) / 5000, std::ilogb(s) + 6);
+    const double midpoint = (static_cast<double>(f) + std::nextafter(f, INFINITY)) / 2;
+    const double ulp = std::nextafter(midpoint, INFINITY) - midpoint;
+    const double d = midpoint + above * ulp - static_cast<double>(s);
+    long double exact = static_cast<long double>(midpoint) - below * ulp - s;
+    if (std::fabs(d - exact) > std::ldexp(static_cast<long double>(d), -50) || d == std::trunc(d)) {
+      exact = d;
+    }
+    terms.push_back({d, exact});
+    s = AddToSingle(s, exact);
   }
   return terms;
 }
@@ -179,9 +202,9 @@ const TCase kCases[] = {
      TTermKind::kRounded,
      {1.0f, 0x1p24f, 5e7f},
      [](std::mt19937_64& random, float start) {
-       // n + 1/2 + 2^(j-52) steps for the double, the next double above the midpoint
-       // (n + 1/2 in [1.6 2^j, 2^(j+1))), and a quarter of that below it for the exact term:
-       // apart by less than 2^-52 of the term, on either side of the midpoint.
+       // n + 1/2 + 2^(j-51) steps for the double, two doubles above the midpoint (n + 1/2 in
+       // [1.6 2^j, 2^(j+1))), and 2^(j-52) below it for the exact term: apart by less than 2^-50
+       // of the term, on either side of the midpoint.
        TTerms terms;
        float s = start;
        for (int k = 0; k < 400; ++k) {
@@ -193,8 +216,8 @@ const TCase kCases[] = {
          } else {
            const double n = std::floor(1.6 * std::ldexp(1.0, j));
            const double delta = std::ldexp(1.0, j - 52);
-           const double d = (n + 0.5 + delta) * u;  // exact
-           terms.push_back({d, (n + 0.5L - delta / 4) * u});
+           const double d = (n + 0.5 + 2 * delta) * u;  // exact
+           terms.push_back({d, (n + 0.5L - delta) * u});
          }
          s = AddToSingle(s, terms.back().exact);
        }
@@ -203,23 +226,55 @@ const TCase kCases[] = {
     {"rounded terms crossing binades, their double a unit past a midpoint",
      TTermKind::kRounded,
      {1.0f, 3.0f, 0.001f, 1000.0f},
-     [](std::mt19937_64& random, float start) {
-       // The sum grows 64-fold a term, to just above a midpoint of its new binade for the
-       // double and a quarter unit below it for the exact term.
+     [](std::mt19937_64& random, float start) { return Crossing(random, start, 1, 0.25); }},
+    {"approximate terms crossing binades, their double 5 units past a midpoint",
+     TTermKind::kApproximate,
+     {1.0f, 3.0f, 0.001f, 1000.0f},
+     [](std::mt19937_64& random, float start) { return Crossing(random, start, 5, 0.5); }},
+    {"approximate terms of nearly 2^23 steps astride a midpoint",
+     TTermKind::kApproximate,
+     {1.0f, 0x1p24f, 0x1p30f},
+     [](std::mt19937_64&, float start) {
+       // From a sum of 2^23 steps, n + 1/2 + 3 2^-29 steps for the double and
+       // n + 1/2 - 0.9 2^-29 for the exact term, n = 2^23 - 2: apart by 0.975 2^-27 steps, less
+       // than 2^-50 of the term, on either side of the midpoint by up to 1.5 2^-28.
        TTerms terms;
        float s = start;
-       while (s < 0x1p56f) {
-         const float f =
-             std::ldexp(1.45f + static_cast<float>(random() % 1000) / 5000, std::ilogb(s) + 6);
-         const double midpoint = (static_cast<double>(f) + std::nextafter(f, INFINITY)) / 2;
-         const double ulp = std::nextafter(midpoint, INFINITY) - midpoint;
-         const double d = midpoint + ulp - static_cast<double>(s);
-         long double exact = static_cast<long double>(midpoint) - 0.25L * ulp - s;
-         if (std::fabs(d - exact) > std::ldexp(static_cast<long double>(d), -52) ||
-             d == std::trunc(d)) {
-           exact = d;
-         }
-         terms.push_back({d, exact});
+       for (int k = 0; k < 40; ++k) {
+         const double u = Step(s);
+         const double n = 0x1p23 - 2;
+         const double d = (n + 0.5 + 3 * 0x1p-29) * u;  // exact
+         terms.push_back({d, (n + 0.5L - 0.9L * 0x1p-29L) * u});
+         s = AddToSingle(s, terms.back().exact);
+       }
+       return terms;
+     }},
+    {"approximate terms, off by up to 2^-50",
+     TTermKind::kApproximate,
+     {0.0f, 1.0f, 1e6f, 0x1p24f, 5e7f},
+     [](std::mt19937_64& random, float) {
+       std::uniform_real_distribution<double> size(0, 300), off(-0.8, 0.8);
+       TTerms terms;
+       for (int k = 0; k < 5000; ++k) {
+         const long double exact =
+             random() % 5 == 0 ? static_cast<long double>(random() % 300) : size(random);
+         terms.push_back({static_cast<double>(exact * (1 + off(random) * 0x1p-50L)), exact});
+       }
+       return terms;
+     }},
+    {"approximate terms at midpoints, exact or off",
+     TTermKind::kApproximate,
+     {1.0f, 3.0f, 0x1p24f, 0x1p26f, 123456.75f},
+     [](std::mt19937_64& random, float start) {
+       TTerms terms;
+       float s = start;
+       for (int k = 0; k < 3000; ++k) {
+         const double u = Step(s);
+         const double at =
+             (static_cast<double>(random() % (1 << (random() % 2 ? 6 : 20))) + 0.5) * u;
+         const long double off = std::ldexp(static_cast<long double>(at), -51);
+         const long double exact = random() % 2 ? at : at + (random() % 2 ? off : -off);
+         terms.push_back({at, exact});
          s = AddToSingle(s, exact);
        }
        return terms;
