@@ -2,7 +2,7 @@
 // lab_avx2.cpp four pixels at a time, lab_avx512.h eight), and why it gives the definition's
 // bits.
 //
-// Every value the definition stores in single is formed here in double, within 2^-49
+// Every value the definition stores in single is formed here in double, within 2^-46
 // (relative) of the value the definition rounds, and kept as float(double) only when the
 // double lies 2^kMarginBits units of its last place or more (at least 2^-43, relative) from
 // every midpoint between floats (metrics/numerics/midpoint.h): the definition's value then
@@ -20,11 +20,11 @@
 //    t^(1/3) from t = 2^e m, m in [1, 2), e in -7..0, m in one of 16 intervals of centre m0:
 //      t^(1/3) = (2^e)^(1/3) m0^(1/3) (1 + h)^(1/3),  h = (m - m0) / m0,  |h| <= 1/33,
 //    the two roots from tables (doubles nearest cbrtl of their arguments), the last factor from
-//    its binomial series up to h^8: the first term left out is below 0.0135 |h|^9 < 2^-51.6,
+//    its binomial series up to h^7: the first term left out is below 0.0159 |h|^8 < 2^-46.3,
 //    and the terms fall geometrically. m - m0 is exact; the roundings of h, of the series
 //    (Horner's rule in products and sums or fused multiply-adds; every rounding after the first
 //    few is damped by |h|) and of the three products stay below 2^-50.5 all told. Together:
-//    within 2^-49.5 of pow's double.
+//    within 2^-46 of pow's double.
 //  - f(t) at or below the threshold, 7.787 t + 16/116: two roundings in extended in the
 //    definition, one or two in double here: within 2^-52.
 //  - L above the threshold, 116 f(y) - 16, and a = 500 (f(x) - f(y)), b = 200 (f(y) - f(z)):
@@ -44,7 +44,7 @@
 namespace lab_scheme {
 
 // 2^10 units of the last place of the double: at least 2^-43, relative, against errors below
-// 2^-49.
+// 2^-46.
 constexpr int kMarginBits = 10;
 
 constexpr int kIntervals = 16;
