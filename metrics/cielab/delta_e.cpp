@@ -1,4 +1,4 @@
-// The Delta E of the differing pairs of a run. Baseline and AVX2: the differing pairs gathered,
+// The Delta E of the differing pairs of a run. Below AVX-512: the differing pairs gathered,
 // both pixels' Lab by the fast conversion (lab_kernel.h), their Delta E by the definition.
 // AVX-512: the differing pairs compressed into six channel planes that stay in the first-level
 // cache, then eight pairs at a time in registers: both pixels' Lab (lab_avx512.h) and their

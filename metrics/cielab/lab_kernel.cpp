@@ -1,5 +1,6 @@
 // The fast CIELab conversion of runs: the tables of the scheme (lab_scheme.h), its scalar form
-// for the baseline, eight pixels at a time for AVX-512 (lab_avx512.h), and the level chosen.
+// (the baseline, and AVX2, where four lanes at a time did not pay), eight pixels at a time for
+// AVX-512 (lab_avx512.h).
 #include "metrics/cielab/lab_kernel.h"
 
 #include <cmath>
@@ -92,14 +93,7 @@ METRICS_AVX512 void Avx512(const TRGBPixel* source, TLabPixel* target, std::int3
 
 void ConvertLabRun(const TRGBPixel* source, TLabPixel* target, std::int32_t count,
                    TSimdLevel level) {
-  switch (level) {
-    case TSimdLevel::Avx512:
-      return Avx512(source, target, count);
-    case TSimdLevel::Avx2:
-      return lab_scheme::ConvertLabRunAvx2(source, target, count);
-    case TSimdLevel::Baseline:
-      break;
-  }
+  if (level == TSimdLevel::Avx512) return Avx512(source, target, count);
   Baseline(source, target, count);
 }
 

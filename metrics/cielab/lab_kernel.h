@@ -9,14 +9,8 @@
 #include "metrics/cielab/cielab.h"
 #include "simd/simd_level.h"
 
-// At the level of SimdLevel(), or at the given supported one.
+// At the level of SimdLevel(), or at the given supported one: eight pixels at a time with
+// AVX-512, the scalar form of the scheme below it.
 void ConvertLabRun(const TRGBPixel* source, TLabPixel* target, std::int32_t count);
 void ConvertLabRun(const TRGBPixel* source, TLabPixel* target, std::int32_t count,
                    TSimdLevel level);
-
-namespace lab_scheme {
-
-// The AVX2 level (lab_avx2.cpp).
-void ConvertLabRunAvx2(const TRGBPixel* source, TLabPixel* target, std::int32_t count);
-
-}  // namespace lab_scheme

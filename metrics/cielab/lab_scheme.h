@@ -1,6 +1,5 @@
-// The fast CIELab conversion, one scheme at every level (the scalar form here for the baseline;
-// lab_avx2.cpp four pixels at a time, lab_avx512.h eight), and why it gives the definition's
-// bits.
+// The fast CIELab conversion, one scheme at every level (the scalar form here, lab_avx512.h
+// eight pixels at a time), and why it gives the definition's bits.
 //
 // Every value the definition stores in single is formed here in double, within 2^-46
 // (relative) of the value the definition rounds, and kept as float(double) only when the

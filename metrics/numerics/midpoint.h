@@ -36,16 +36,6 @@ inline bool NearFloatMidpoint(double v, int margin_bits) {
           midpoint_detail::Bits(margin_bits)) == 0;
 }
 
-// The same test on four lanes (all ones where near).
-METRICS_AVX2 inline __m256i NearFloatMidpoint(__m256d v, int margin_bits) {
-  const __m256i shifted = _mm256_sub_epi64(
-      _mm256_castpd_si256(v),
-      _mm256_set1_epi64x(static_cast<std::int64_t>(midpoint_detail::Offset(margin_bits))));
-  return _mm256_cmpeq_epi64(_mm256_and_si256(shifted, _mm256_set1_epi64x(static_cast<std::int64_t>(
-                                                          midpoint_detail::Bits(margin_bits)))),
-                            _mm256_setzero_si256());
-}
-
 // The same test on eight lanes.
 METRICS_AVX512 inline __mmask8 NearFloatMidpoint(__m512d v, int margin_bits) {
   const __m512i shifted = _mm512_sub_epi64(

@@ -1,5 +1,5 @@
 // The vector intrinsics for the kernels of metrics/, and the one block of compiler pragmas they
-// need. Include it first in every file with AVX2 or AVX-512 code.
+// need. Include it in every file with vector code.
 #pragma once
 
 #include <immintrin.h>
@@ -12,7 +12,7 @@
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 
-// The targets of the kernels above the baseline (x86-64-v2). AVX-512 stands for the level
-// TSimdLevel::Avx512 of simd/simd_level.h: AVX-512F/BW/VL with FMA.
-#define METRICS_AVX2 [[gnu::target("avx2")]]
+// The target of the kernels above the baseline (x86-64-v2): the level TSimdLevel::Avx512 of
+// simd/simd_level.h, AVX-512F/BW/VL with FMA. (At the AVX2 level the baseline kernels run: the
+// AVX2 forms tried did not pay at the level of a whole measure.)
 #define METRICS_AVX512 [[gnu::target("avx2,fma,avx512f,avx512bw,avx512vl")]]

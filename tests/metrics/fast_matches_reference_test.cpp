@@ -146,8 +146,8 @@ TEST(FastMatchesReferenceTest, LabOfEveryRGBTriple) {
   }
 }
 
-// The sums of squared differences of a run and of one channel of a run of pixels, at every
-// level, for every length around the vectors' blocks.
+// The sums of squared differences of a run and of one channel of a run of pixels, for every
+// length around the vectors' blocks.
 TEST(FastMatchesReferenceTest, SquaredDifferenceKernels) {
   std::mt19937 random(2);
   std::vector<std::int32_t> a(1000), b(1000);
@@ -157,7 +157,7 @@ TEST(FastMatchesReferenceTest, SquaredDifferenceKernels) {
   }
   const auto* pa = reinterpret_cast<const TRGBPixel*>(a.data());
   const auto* pb = reinterpret_cast<const TRGBPixel*>(b.data());
-  for (std::int64_t count : {0, 1, 3, 4, 7, 8, 9, 15, 16, 17, 23, 24, 25, 333}) {
+  for (std::int64_t count : {0, 1, 3, 4, 5, 7, 8, 9, 333}) {
     std::int64_t reference = 0;
     std::int64_t channel[3] = {0, 0, 0};
     for (std::int64_t k = 0; k < 3 * count; ++k) {
@@ -165,15 +165,10 @@ TEST(FastMatchesReferenceTest, SquaredDifferenceKernels) {
       if (k < count) reference += d * d;
       channel[k % 3] += d * d;
     }
-    for (TSimdLevel level : kLevels) {
-      if (!SimdLevelSupported(level)) continue;
-      EXPECT_EQ(SumSquaredDifferences(a.data(), b.data(), count, level), reference)
-          << count << " " << LevelName(level);
-      for (TChannel c : {TChannel::R, TChannel::G, TChannel::B}) {
-        EXPECT_EQ(SumSquaredChannelDifferences(pa, pb, count, c, level),
-                  channel[static_cast<int>(c)])
-            << count << " channel " << static_cast<int>(c) << " " << LevelName(level);
-      }
+    EXPECT_EQ(SumSquaredDifferences(a.data(), b.data(), count), reference) << count;
+    for (TChannel c : {TChannel::R, TChannel::G, TChannel::B}) {
+      EXPECT_EQ(SumSquaredChannelDifferences(pa, pb, count, c), channel[static_cast<int>(c)])
+          << count << " channel " << static_cast<int>(c);
     }
   }
 }

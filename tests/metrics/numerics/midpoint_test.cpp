@@ -1,6 +1,6 @@
 // The near-midpoint test of the fast kernels: from 2^b units of the last place below a midpoint
 // between floats to 2^b - 1 above it count as near, one unit more on either side does not,
-// floats are never near; the vector forms agree with the scalar one lane by lane.
+// floats are never near; the vector form agrees with the scalar one lane by lane.
 #include "metrics/numerics/midpoint.h"
 
 #include <gtest/gtest.h>
@@ -12,10 +12,6 @@
 #include "simd/simd_level.h"
 
 namespace {
-
-METRICS_AVX2 int Avx2Lanes(const double* v, int margin) {
-  return _mm256_movemask_pd(_mm256_castsi256_pd(NearFloatMidpoint(_mm256_loadu_pd(v), margin)));
-}
 
 METRICS_AVX512 int Avx512Lanes(const double* v, int margin) {
   return NearFloatMidpoint(_mm512_loadu_pd(v), margin);
@@ -53,9 +49,6 @@ TEST(NearFloatMidpointTest, MarginAroundMidpoints) {
       for (int l = 0; l < 8; ++l) {
         v[l] = values[k + l].v;
         scalar |= NearFloatMidpoint(v[l], margin) << l;
-      }
-      if (SimdLevelSupported(TSimdLevel::Avx2)) {
-        EXPECT_EQ(Avx2Lanes(v, margin) | Avx2Lanes(v + 4, margin) << 4, scalar);
       }
       if (SimdLevelSupported(TSimdLevel::Avx512)) {
         EXPECT_EQ(Avx512Lanes(v, margin), scalar);
