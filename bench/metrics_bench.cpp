@@ -204,8 +204,7 @@ bool SameMeasures(TRowTable<TRGBPixel>& first, TRowTable<TRGBPixel>& second) {
   for (std::int32_t i = 0; i < h; ++i) {
     DeltaERow(a[i], b[i], w, e.data());
     for (std::int32_t j = 0; j < w; ++j) {
-      const double expected = DeltaEOfPair(LabOfPixel(a[i][j].R, a[i][j].G, a[i][j].B),
-                                           LabOfPixel(b[i][j].R, b[i][j].G, b[i][j].B));
+      const double expected = DeltaEOfPixels(a[i][j], b[i][j]);
       if (std::memcmp(&e[j], &expected, sizeof expected) != 0) {
         std::fprintf(stderr, "DeltaERow on %d x %d at %d, %d: %.17g, definition %.17g\n", h, w, i,
                      j, e[j], expected);

@@ -7,13 +7,11 @@
 #include "metrics/cielab/cielab.h"
 
 #include <algorithm>
-#include <cassert>
 
 #include "metrics/cielab/delta_e.h"
 #include "metrics/cielab/lab_kernel.h"
 #include "metrics/cielab/lab_pixel.h"
 #include "metrics/numerics/single_sum.h"
-#include "platform/errors.h"
 
 void RGBToLab(TRGBPixel** source, TLabPixel** target, std::int32_t height, std::int32_t width) {
   for (std::int32_t i = 0; i < height; ++i)
@@ -24,33 +22,23 @@ TMeanDeltaE::TMeanDeltaE(std::int32_t height, std::int32_t width) : rows_(height
 
 void TMeanDeltaE::AddRows(const TRGBPixel* const* first, const TRGBPixel* const* second,
                           std::int32_t row, std::int32_t count) {
-  std::int32_t begin = 0, end = 0;
-  rows_.Take(row, count, &begin, &end);
   const TMeasuredRegion& region = rows_.Region();
   double e[kDeltaERun + 16];
   std::int32_t where[kDeltaERun + 16];
-  for (std::int32_t i = begin; i < end; ++i) {
+  rows_.Visit(row, count, [&](std::int32_t k) {
     for (std::int32_t j = region.first_column; j < region.end_column; j += kDeltaERun) {
-      const TRGBPixel* a = first[i - row] + j;
-      const TRGBPixel* b = second[i - row] + j;
+      const TRGBPixel* a = first[k] + j;
+      const TRGBPixel* b = second[k] + j;
       const std::int32_t n = std::min(region.end_column - j, kDeltaERun);
       const std::int32_t m = DifferingDeltaE(a, b, n, TDeltaE::kApproximate, e, where);
-      for (std::int32_t k = 0; k < m;) {
-        k += AddToSingleSum(sum_, e + k, m - k, TTermKind::kApproximate);
-        if (k < m) {  // the sum needs the exact value
-          sum_ = AddToSingle(sum_, DeltaEOfPixels(a[where[k]], b[where[k]]));
-          ++k;
-        }
-      }
+      AddAllToSingleSum(sum_, e, m, TTermKind::kApproximate,
+                        [&](std::int32_t i) { return DeltaEOfPixels(a[where[i]], b[where[i]]); });
     }
-  }
+  });
 }
 
 long double TMeanDeltaE::Value() const {
-  assert(rows_.Complete());
-  const std::int64_t count = rows_.Region().Pixels();
-  if (count == 0) throw EInvalidOp();  // the mean 0 / 0
-  return static_cast<long double>(sum_) / count;
+  return static_cast<long double>(sum_) / rows_.Count();
 }
 
 long double MeanDeltaE(TRGBPixel** first, TRGBPixel** second, std::int32_t height,

@@ -11,13 +11,15 @@
 #include "metrics/cielab/lab_kernel.h"
 #include "metrics/cielab/lab_pixel.h"
 #include "metrics/numerics/lane_mask.h"
+#include "metrics/numerics/pixel_lanes.h"
 #include "metrics/numerics/simd.h"
 
 namespace {
 
 constexpr std::int32_t kPadded = kDeltaERun + 16;
 
-std::int32_t Portable(const TRGBPixel* first, const TRGBPixel* second, std::int32_t n, double* e,
+// Exact values, whichever are asked for.
+std::int32_t Baseline(const TRGBPixel* first, const TRGBPixel* second, std::int32_t n, double* e,
                       std::int32_t* where, TSimdLevel level) {
   TRGBPixel a[kDeltaERun], b[kDeltaERun];
   std::int32_t m = 0;
@@ -40,44 +42,28 @@ struct alignas(64) TPlanes {
   std::int32_t rgb[6][kPadded];  // R, G, B of the first pixels, then of the second
 };
 
-// The differing pairs into planes and their places into where, sixteen pairs a step: the 48
-// channels of each image's sixteen pixels in three vectors, channel c of pixel i being integer 3 i
-// + c, gathered by two permutes. The count, or -1 when a channel lies outside 0..255.
+// The differing pairs into planes and their places into where, sixteen pairs a step. The count,
+// or -1 when a channel lies outside 0..255.
 METRICS_AVX512 std::int32_t Compress(const TRGBPixel* first, const TRGBPixel* second,
                                      std::int32_t n, TPlanes& planes, std::int32_t* where) {
-  const __m512i channel_r =
-      _mm512_setr_epi32(0, 3, 6, 9, 12, 15, 18, 21, 24, 27, 30, 33, 36, 39, 42, 45);
-  const __m512i index[3] = {channel_r, _mm512_add_epi32(channel_r, _mm512_set1_epi32(1)),
-                            _mm512_add_epi32(channel_r, _mm512_set1_epi32(2))};
-  __mmask16 last_part[3];  // the lanes whose integer lies in the third vector
-  for (int c = 0; c < 3; ++c)
-    last_part[c] = _mm512_cmpge_epi32_mask(index[c], _mm512_set1_epi32(32));
   const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   std::int32_t m = 0;
   __m512i all = _mm512_setzero_si512();
   for (std::int32_t k = 0; k < n; k += 16) {
     const int pixels = n - k < 16 ? n - k : 16;
     __m512i v[2][3];
+    LoadPixels(first + k, pixels, v[0]);
+    LoadPixels(second + k, pixels, v[1]);
     __mmask16 differ_anywhere = 0;
     for (int part = 0; part < 3; ++part) {
-      for (int image = 0; image < 2; ++image) {
-        const std::int32_t* p = &(image == 0 ? first : second)[k].R + 16 * part;
-        v[image][part] = pixels == 16
-                             ? _mm512_loadu_si512(p)
-                             : _mm512_maskz_loadu_epi32(
-                                   static_cast<__mmask16>(FirstLanes(3 * pixels - 16 * part)), p);
-      }
       differ_anywhere |= _mm512_cmpneq_epi32_mask(v[0][part], v[1][part]);
       all = _mm512_ternarylogic_epi32(all, v[0][part], v[1][part], 0xFE);  // or of the three
     }
     if (differ_anywhere == 0) continue;  // sixteen equal pairs
     __m512i channel[6];
     for (int image = 0; image < 2; ++image) {
-      for (int c = 0; c < 3; ++c) {
-        channel[3 * image + c] = _mm512_mask_permutexvar_epi32(
-            _mm512_permutex2var_epi32(v[image][0], index[c], v[image][1]), last_part[c], index[c],
-            v[image][2]);
-      }
+      for (int c = 0; c < 3; ++c)
+        channel[3 * image + c] = ChannelOfPixels(v[image], c);
     }
     const __mmask16 differ =
         static_cast<__mmask16>((_mm512_cmpneq_epi32_mask(channel[0], channel[3]) |
@@ -157,7 +143,7 @@ METRICS_AVX512 std::int32_t Avx512(const TRGBPixel* first, const TRGBPixel* seco
                                    TDeltaE values, double* e, std::int32_t* where) {
   TPlanes planes;
   const std::int32_t m = Compress(first, second, n, planes, where);
-  if (m < 0) return Portable(first, second, n, e, where, TSimdLevel::Avx512);
+  if (m < 0) return Baseline(first, second, n, e, where, TSimdLevel::Avx512);
   if (values == TDeltaE::kExact) {
     LabAndDeltaE<TDeltaE::kExact>(planes, m, e);
   } else {
@@ -171,7 +157,7 @@ METRICS_AVX512 std::int32_t Avx512(const TRGBPixel* first, const TRGBPixel* seco
 std::int32_t DifferingDeltaE(const TRGBPixel* first, const TRGBPixel* second, std::int32_t n,
                              TDeltaE values, double* e, std::int32_t* where, TSimdLevel level) {
   if (level == TSimdLevel::Avx512) return Avx512(first, second, n, values, e, where);
-  return Portable(first, second, n, e, where, level);
+  return Baseline(first, second, n, e, where, level);
 }
 
 std::int32_t DifferingDeltaE(const TRGBPixel* first, const TRGBPixel* second, std::int32_t n,

@@ -15,7 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "metrics/numerics/lane_mask.h"
+#include "metrics/numerics/pixel_lanes.h"
 #include "metrics/numerics/simd.h"
 
 namespace {
@@ -55,20 +55,10 @@ inline bool SomePixelDiffersTwice(std::uint64_t differ) {
   return ((differ & (differ >> 1) & kFirstTwo) | (differ & (differ >> 2) & kFirstChannels)) != 0;
 }
 
-// v[0], v[1], v[2] hold integer 3 i + c of pixel i in lane 3 i + c - 16 part: the sum over c of
-// pixel i's three, in lane i.
+// The sum over c of channel c of pixel i, in lane i.
 METRICS_AVX512 inline __m512i PerPixelSum(const __m512i (&v)[3]) {
-  const __m512i channel_r =
-      _mm512_setr_epi32(0, 3, 6, 9, 12, 15, 18, 21, 24, 27, 30, 33, 36, 39, 42, 45);
-  __m512i sum = _mm512_setzero_si512();
-  for (int c = 0; c < 3; ++c) {
-    const __m512i index = _mm512_add_epi32(channel_r, _mm512_set1_epi32(c));  // 3 i + c
-    const __mmask16 last_part = _mm512_cmpge_epi32_mask(index, _mm512_set1_epi32(32));
-    sum = _mm512_add_epi32(
-        sum, _mm512_mask_permutexvar_epi32(_mm512_permutex2var_epi32(v[0], index, v[1]), last_part,
-                                           index, v[2]));
-  }
-  return sum;
+  return _mm512_add_epi32(_mm512_add_epi32(ChannelOfPixels(v, 0), ChannelOfPixels(v, 1)),
+                          ChannelOfPixels(v, 2));
 }
 
 METRICS_AVX512 std::int32_t Avx512(const TRGBPixel* first, const TRGBPixel* second, std::int32_t n,
@@ -78,23 +68,15 @@ METRICS_AVX512 std::int32_t Avx512(const TRGBPixel* first, const TRGBPixel* seco
   std::int32_t m = 0;
   for (std::int32_t k = 0; k < n; k += 16) {
     const int pixels = n - k < 16 ? n - k : 16;
-    const std::int32_t* a = &first[k].R;
-    const std::int32_t* b = &second[k].R;
+    __m512i x[3], y[3];
+    LoadPixels(first + k, pixels, x);
+    LoadPixels(second + k, pixels, y);
     __m512i d[3];  // the differences of the 48 channels of the sixteen pixels, in memory order
     __mmask16 outside = 0;
     std::uint64_t differ = 0;  // bit 3 i + c: channel c of pixel i differs
     for (int part = 0; part < 3; ++part) {
-      __m512i x, y;
-      if (pixels == 16) {
-        x = _mm512_loadu_si512(a + 16 * part);
-        y = _mm512_loadu_si512(b + 16 * part);
-      } else {
-        const __mmask16 valid = static_cast<__mmask16>(FirstLanes(3 * pixels - 16 * part));
-        x = _mm512_maskz_loadu_epi32(valid, a + 16 * part);
-        y = _mm512_maskz_loadu_epi32(valid, b + 16 * part);
-      }
-      outside |= _mm512_cmpgt_epu32_mask(_mm512_or_si512(x, y), limit);
-      d[part] = _mm512_sub_epi32(x, y);
+      outside |= _mm512_cmpgt_epu32_mask(_mm512_or_si512(x[part], y[part]), limit);
+      d[part] = _mm512_sub_epi32(x[part], y[part]);
       differ |= static_cast<std::uint64_t>(_mm512_test_epi32_mask(d[part], d[part])) << (16 * part);
     }
     if (outside != 0) return -1;

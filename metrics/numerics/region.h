@@ -6,6 +6,8 @@
 #include <cassert>
 #include <cstdint>
 
+#include "platform/errors.h"
+
 struct TMeasuredRegion {
   std::int32_t first_row;
   std::int32_t end_row;  // one past the last row
@@ -49,8 +51,26 @@ class TRegionRows {
     next_region_row_ = *end;
   }
 
+  // Takes rows row .. row + count - 1 as Take does and calls visit(k) for each region row among
+  // them, k its place among the rows given (row row + k).
+  template <class TVisit>
+  void Visit(std::int32_t row, std::int32_t count, TVisit visit) {
+    std::int32_t begin = 0, end = 0;
+    Take(row, count, &begin, &end);
+    for (std::int32_t i = begin; i < end; ++i)
+      visit(i - row);
+  }
+
   // Whether every region row was given (for the assertion before a value is taken).
   bool Complete() const { return region_.Empty() || next_region_row_ >= region_.end_row; }
+
+  // N, the divisor of a mean, once every region row was given; EInvalidOp when the region is
+  // empty: the mean 0 / 0 is raised, not computed.
+  std::int64_t Count() const {
+    assert(Complete());
+    if (region_.Empty()) throw EInvalidOp();
+    return region_.Pixels();
+  }
 
  private:
   TMeasuredRegion region_;

@@ -34,3 +34,17 @@ std::int32_t AddToSingleSum(float& sum, const double* terms, std::int32_t n, TTe
 // The same at a given supported level (the tests take each); each adds the same.
 std::int32_t AddToSingleSum(float& sum, const double* terms, std::int32_t n, TTermKind kind,
                             TSimdLevel level);
+
+// Adds all n terms so, with exact_term(k), a long double, where the k-th's double does not settle
+// the rounding.
+template <class TExactTerm>
+void AddAllToSingleSum(float& sum, const double* terms, std::int32_t n, TTermKind kind,
+                       TExactTerm exact_term) {
+  for (std::int32_t k = 0; k < n;) {
+    k += AddToSingleSum(sum, terms + k, n - k, kind);
+    if (k < n) {
+      sum = AddToSingle(sum, exact_term(k));
+      ++k;
+    }
+  }
+}

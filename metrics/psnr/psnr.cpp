@@ -4,8 +4,6 @@
 // integers from column 3 on.
 #include "metrics/psnr/psnr.h"
 
-#include <cassert>
-
 #include "metrics/psnr/psnr_value.h"
 #include "metrics/psnr/squared_differences.h"
 
@@ -14,37 +12,31 @@ TPlanePSNR::TPlanePSNR(std::int32_t height, std::int32_t width, TChannel channel
 
 void TPlanePSNR::AddRows(const TRGBPixel* const* first, const TRGBPixel* const* second,
                          std::int32_t row, std::int32_t count) {
-  std::int32_t begin = 0, end = 0;
-  rows_.Take(row, count, &begin, &end);
   const TMeasuredRegion& region = rows_.Region();
-  for (std::int32_t i = begin; i < end; ++i) {
-    sum_ += SumSquaredChannelDifferences(first[i - row] + region.first_column,
-                                         second[i - row] + region.first_column, region.Columns(),
-                                         channel_);
-  }
+  rows_.Visit(row, count, [&](std::int32_t k) {
+    sum_ +=
+        SumSquaredChannelDifferences(first[k] + region.first_column,
+                                     second[k] + region.first_column, region.Columns(), channel_);
+  });
 }
 
 long double TPlanePSNR::Value() const {
-  assert(rows_.Complete());
-  return PSNRFromSum(sum_, rows_.Region().Pixels());
+  return PSNRFromSum(sum_, rows_.Count());
 }
 
 TColorPSNR::TColorPSNR(std::int32_t height, std::int32_t width) : rows_(height, width) {}
 
 void TColorPSNR::AddRows(const TRGBPixel* const* first, const TRGBPixel* const* second,
                          std::int32_t row, std::int32_t count) {
-  std::int32_t begin = 0, end = 0;
-  rows_.Take(row, count, &begin, &end);
   const TMeasuredRegion& region = rows_.Region();
-  for (std::int32_t i = begin; i < end; ++i) {
-    sum_ += SumSquaredDifferences(&first[i - row][region.first_column].R,
-                                  &second[i - row][region.first_column].R, 3 * region.Columns());
-  }
+  rows_.Visit(row, count, [&](std::int32_t k) {
+    sum_ += SumSquaredDifferences(&first[k][region.first_column].R,
+                                  &second[k][region.first_column].R, 3 * region.Columns());
+  });
 }
 
 long double TColorPSNR::Value() const {
-  assert(rows_.Complete());
-  return PSNRFromSum(sum_, 3 * rows_.Region().Pixels());
+  return PSNRFromSum(sum_, 3 * rows_.Count());
 }
 
 long double PlanePSNR(std::int32_t** first, std::int32_t** second, std::int32_t height,

@@ -107,8 +107,7 @@ void ExpectSameMeasures(TImage& first, TImage& second, const std::string& what) 
       for (std::int32_t j = 0; j < w; ++j) {
         ASSERT_TRUE(SameBits(fast[i][j], reference[i][j]))
             << what << " RGBToLab at " << i << "," << j;
-        const double expected = DeltaEOfPair(LabOfPixel(a[i][j].R, a[i][j].G, a[i][j].B),
-                                             LabOfPixel(b[i][j].R, b[i][j].G, b[i][j].B));
+        const double expected = DeltaEOfPixels(a[i][j], b[i][j]);
         ASSERT_TRUE(SameBits(e[j], expected)) << what << " DeltaERow at " << i << "," << j;
       }
     }
