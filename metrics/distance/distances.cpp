@@ -9,7 +9,8 @@
 // sixteen pairs a step, the 48 channels of each image in three vectors; a step of sixteen equal
 // pairs ends at once; the differences' non-zero lanes show which pixel differs in two channels or
 // more (two of its three bits set), and the step sums per pixel either the |d| (none does) or
-// the d^2 and takes the vector square root; the non-zero ones are compressed out.
+// the d^2 and takes the vector square root; the non-zero ones are compressed out. The total of a
+// run of whole distances is the sum of the |d| of all its lanes, in any order.
 #include "metrics/distance/distances.h"
 
 #include <cmath>
@@ -27,6 +28,19 @@ bool Inside(const TRGBPixel* first, const TRGBPixel* second, std::int32_t n) {
                                       second[k].G | second[k].B);
   }
   return all <= 255;
+}
+
+std::int64_t WholeBaseline(const TRGBPixel* first, const TRGBPixel* second, std::int32_t n) {
+  if (!Inside(first, second, n)) return -1;
+  std::int64_t total = 0;
+  for (std::int32_t k = 0; k < n; ++k) {
+    const std::int32_t dR = first[k].R - second[k].R;
+    const std::int32_t dG = first[k].G - second[k].G;
+    const std::int32_t dB = first[k].B - second[k].B;
+    if ((dR != 0) + (dG != 0) + (dB != 0) > 1) return -1;
+    total += std::abs(dR) + std::abs(dG) + std::abs(dB);
+  }
+  return total;
 }
 
 std::int32_t Baseline(const TRGBPixel* first, const TRGBPixel* second, std::int32_t n,
@@ -59,6 +73,28 @@ inline bool SomePixelDiffersTwice(std::uint64_t differ) {
 METRICS_AVX512 inline __m512i PerPixelSum(const __m512i (&v)[3]) {
   return _mm512_add_epi32(_mm512_add_epi32(ChannelOfPixels(v, 0), ChannelOfPixels(v, 1)),
                           ChannelOfPixels(v, 2));
+}
+
+METRICS_AVX512 std::int64_t WholeAvx512(const TRGBPixel* first, const TRGBPixel* second,
+                                        std::int32_t n) {
+  const __m512i limit = _mm512_set1_epi32(255);
+  __m512i total = _mm512_setzero_si512();  // below 255 n / 16 a lane
+  for (std::int32_t k = 0; k < n; k += 16) {
+    const int pixels = n - k < 16 ? n - k : 16;
+    __m512i x[3], y[3];
+    LoadPixels(first + k, pixels, x);
+    LoadPixels(second + k, pixels, y);
+    __mmask16 outside = 0;
+    std::uint64_t differ = 0;
+    for (int part = 0; part < 3; ++part) {
+      outside |= _mm512_cmpgt_epu32_mask(_mm512_or_si512(x[part], y[part]), limit);
+      const __m512i d = _mm512_sub_epi32(x[part], y[part]);
+      differ |= static_cast<std::uint64_t>(_mm512_test_epi32_mask(d, d)) << (16 * part);
+      total = _mm512_add_epi32(total, _mm512_abs_epi32(d));
+    }
+    if (outside != 0 || SomePixelDiffersTwice(differ)) return -1;
+  }
+  return _mm512_reduce_add_epi32(total);
 }
 
 METRICS_AVX512 std::int32_t Avx512(const TRGBPixel* first, const TRGBPixel* second, std::int32_t n,
@@ -109,6 +145,16 @@ METRICS_AVX512 std::int32_t Avx512(const TRGBPixel* first, const TRGBPixel* seco
 }
 
 }  // namespace
+
+std::int64_t WholeDistanceTotal(const TRGBPixel* first, const TRGBPixel* second, std::int32_t n,
+                                TSimdLevel level) {
+  if (level == TSimdLevel::Avx512) return WholeAvx512(first, second, n);
+  return WholeBaseline(first, second, n);
+}
+
+std::int64_t WholeDistanceTotal(const TRGBPixel* first, const TRGBPixel* second, std::int32_t n) {
+  return WholeDistanceTotal(first, second, n, SimdLevel());
+}
 
 std::int32_t NonZeroDistances(const TRGBPixel* first, const TRGBPixel* second, std::int32_t n,
                               double* roots, std::int32_t* where, TSimdLevel level) {

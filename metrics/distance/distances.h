@@ -15,6 +15,13 @@ inline std::int64_t SquaredDistance(const TRGBPixel& p, const TRGBPixel& q) {
   return dR * dR + dG * dG + dB * dB;
 }
 
+// When every pair of the run differs in one channel at most and every channel lies in 0..255,
+// the sum of their distances, |dR| + |dG| + |dB| a pair (whole numbers, exact in any order);
+// otherwise -1. At the level of SimdLevel() (baseline or AVX-512), or at the given supported one.
+std::int64_t WholeDistanceTotal(const TRGBPixel* first, const TRGBPixel* second, std::int32_t n);
+std::int64_t WholeDistanceTotal(const TRGBPixel* first, const TRGBPixel* second, std::int32_t n,
+                                TSimdLevel level);
+
 // The distances of the pairs of the run that differ (an equal pair's is 0, which adds nothing to
 // the sum), in order: roots[k] = sqrt((double)q) of the k-th of them, the IEEE double square
 // root (within half a unit of its last place of sqrtl(q), and exactly it when whole), and

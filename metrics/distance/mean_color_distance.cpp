@@ -1,8 +1,12 @@
-// MeanSE: the distances of the differing pairs of a run of a region row at a time
-// (distances.cpp; an equal pair adds 0, which leaves the sum as it is), added to the
-// single-precision sum by integer additions (metrics/numerics/single_sum.cpp); the rare
-// distance whose double does not settle the rounding, and the runs with channels outside
-// 0..255, are added by the definition, sqrtl of the exact integer.
+// MeanSE a run of a region row at a time. After Demosaic a pixel differs from the original in one
+// channel at most, so that each distance is a whole number |d|. While the sum is a whole number
+// of at most 2^24, every sum of a chain of whole terms that ends at or below 2^24 is a whole
+// number single holds exactly: no addition rounds, and such a run adds its total at once.
+// Otherwise the distances of the differing pairs (distances.cpp; an equal pair adds 0, which
+// leaves the sum as it is) go to the single-precision sum by integer additions
+// (metrics/numerics/single_sum.cpp); the rare distance whose double does not settle the
+// rounding, and the runs with channels outside 0..255, are added by the definition, sqrtl of the
+// exact integer.
 #include "metrics/distance/mean_color_distance.h"
 
 #include <cmath>
@@ -13,6 +17,7 @@
 namespace {
 
 constexpr std::int32_t kRun = 512;
+constexpr float kWholeLimit = 0x1p24f;  // single holds every whole number up to it
 
 // The definition's term of a pair, sqrtl of the exact integer.
 long double Distance(const TRGBPixel& p, const TRGBPixel& q) {
@@ -21,6 +26,12 @@ long double Distance(const TRGBPixel& p, const TRGBPixel& q) {
 
 // Adds the distances of a run of n <= kRun pairs to sum, in order.
 float AddRun(float sum, const TRGBPixel* first, const TRGBPixel* second, std::int32_t n) {
+  if (sum <= kWholeLimit && sum == std::trunc(sum)) {
+    const std::int64_t total = WholeDistanceTotal(first, second, n);
+    if (total >= 0 && total <= static_cast<std::int64_t>(kWholeLimit - sum)) {
+      return sum + static_cast<float>(total);  // exact
+    }
+  }
   double roots[kRun + 16];
   std::int32_t where[kRun + 16];
   const std::int32_t m = NonZeroDistances(first, second, n, roots, where);

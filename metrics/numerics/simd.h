@@ -12,7 +12,7 @@
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 
-// The target of the kernels above the baseline (x86-64-v2): the level TSimdLevel::Avx512 of
-// simd/simd_level.h, AVX-512F/BW/VL with FMA. (At the AVX2 level the baseline kernels run: the
-// AVX2 forms tried did not pay at the level of a whole measure.)
+// The targets of the kernels above the baseline (x86-64-v2): the levels of simd/simd_level.h,
+// AVX2, and AVX-512 for AVX-512F/BW/VL with FMA.
+#define METRICS_AVX2 [[gnu::target("avx2")]]
 #define METRICS_AVX512 [[gnu::target("avx2,fma,avx512f,avx512bw,avx512vl")]]

@@ -7,11 +7,15 @@
 
 #include "imaging/working_images.h"
 #include "metrics/psnr/psnr.h"
+#include "simd/simd_level.h"
 
 // Sum of (a[k] - b[k])^2 for k < count, each difference taken in 32 bits (it must fit: pixel
-// values do) and squared exactly in 64 bits; SSE4.1, four lanes at a time.
+// values do) and squared exactly in 64 bits. Baseline (SSE4.1) or AVX2 (at the AVX2 level and
+// above), as SimdLevel() says, or at the given supported level.
 std::int64_t SumSquaredDifferences(const std::int32_t* a, const std::int32_t* b,
                                    std::int64_t count);
+std::int64_t SumSquaredDifferences(const std::int32_t* a, const std::int32_t* b, std::int64_t count,
+                                   TSimdLevel level);
 
 // The same over one channel of count pixels, read in place; plain code.
 std::int64_t SumSquaredChannelDifferences(const TRGBPixel* a, const TRGBPixel* b,
