@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "cfa/mosaic.h"
-#include "imaging/picture_file.h"
+#include "command/load_picture.h"
 #include "platform/errors.h"
 
 namespace {
@@ -17,7 +17,7 @@ bool DecodeShared(const std::string& relative, std::int32_t width, std::int32_t 
   const std::string path = std::string(MOSAICLAB_SHARED_IMAGES) + "/" + relative;
   try {
     TBitmap decoded;
-    DecodePictureFile(path, decoded);
+    DecodePicture(path, decoded);
     if (decoded.Width() != width || decoded.Height() != height) return false;
     out.Swap(decoded);
     return true;

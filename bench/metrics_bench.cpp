@@ -1,7 +1,8 @@
-// The measures (plain reference and fast) on the benchmark pictures against their clamped
-// reconstruction, as the commands see them after Demosaic; and the --verify checks of every
-// fast measure against its reference, on random picture pairs and on the shared pictures
-// against their reconstruction.
+// The measures (reference and fast) on the benchmark pictures against their clamped
+// reconstruction, as the commands see them after Demosaic; the plane PSNR also as its command
+// runs it, on copied planes (copy) or read in place by the accumulator (in_place). And the
+// --verify checks of every fast measure against its reference, on random picture pairs and on
+// the shared pictures against their reconstruction.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,15 +20,16 @@
 #include "bench/verify.h"
 #include "cfa/demosaic.h"
 #include "cfa/mosaic.h"
-#include "imaging/picture_file.h"
+#include "command/load_picture.h"
 #include "imaging/working_images.h"
-#include "metrics/cielab.h"
-#include "metrics/mean_color_distance.h"
-#include "metrics/psnr.h"
+#include "metrics/cielab/cielab.h"
+#include "metrics/cielab/lab_pixel.h"
+#include "metrics/distance/mean_color_distance.h"
+#include "metrics/psnr/psnr.h"
 #include "metrics/reference.h"
-#include "simd/simd_level.h"
 #include "platform/bitmap.h"
 #include "platform/errors.h"
+#include "simd/simd_level.h"
 
 namespace {
 
@@ -102,9 +104,33 @@ auto OnImages(TPair<T> measure) {
   };
 }
 
+// Both planes of the channel copied from the images, then PlanePSNR on them.
+long double CopiedPlanes(const TBenchPicture& p, const TMeasured& m) {
+  TRowTable<std::int32_t> first(p.height, p.width), second(p.height, p.width);
+  ExtractChannel(p.original, first.Rows(), p.height, p.width, TChannel::R);
+  ExtractChannel(m.recovered->Rows(), second.Rows(), p.height, p.width, TChannel::R);
+  return PlanePSNR(first.Rows(), second.Rows(), p.height, p.width);
+}
+
+long double InPlace(const TBenchPicture& p, const TMeasured& m) {
+  TPlanePSNR psnr(p.height, p.width, TChannel::R);
+  psnr.AddRows(p.original, m.recovered->Rows(), 0, p.height);
+  return psnr.Value();
+}
+
 const bool kRegistered = [] {
   Register("PlanePSNR", false, OnPlanes<long double>(metrics_reference::PlanePSNR),
            OnPlanes<long double>(PlanePSNR));
+  for (auto [w, h] : {std::pair{768, 512}, {6000, 4000}}) {
+    using TVariant = long double (*)(const TBenchPicture&, const TMeasured&);
+    for (const auto& [variant, measure] :
+         {std::pair<const char*, TVariant>{"copy", CopiedPlanes}, {"in_place", InPlace}}) {
+      benchmark::RegisterBenchmark(
+          Name((std::string("PlanePSNR/") + variant).c_str(), w, h).c_str(),
+          [=, measure = measure](benchmark::State& s) { BM_Measure(s, measure, w, h); })
+          ->Unit(benchmark::kMillisecond);
+    }
+  }
   Register("ColorPSNR", false, OnImages<long double>(metrics_reference::ColorPSNR),
            OnImages<long double>(ColorPSNR));
   Register("MeanColorDistance", false, OnImages<float>(metrics_reference::MeanColorDistance),
@@ -142,7 +168,7 @@ bool Same(const char* name, F fast, G plain, std::int32_t h, std::int32_t w) {
   return same;
 }
 
-// Every fast measure against its reference on one pair.
+// Every fast measure against its reference on one pair, and DeltaERow against the definition.
 bool SameMeasures(TRowTable<TRGBPixel>& first, TRowTable<TRGBPixel>& second) {
   const std::int32_t h = first.Height(), w = first.Width();
   TRowTable<std::int32_t> pa(h, w), pb(h, w);
@@ -153,6 +179,15 @@ bool SameMeasures(TRowTable<TRGBPixel>& first, TRowTable<TRGBPixel>& second) {
   bool ok = Same<long double>(
       "PlanePSNR", [&] { return PlanePSNR(pa.Rows(), pb.Rows(), h, w); },
       [&] { return metrics_reference::PlanePSNR(pa.Rows(), pb.Rows(), h, w); }, h, w);
+  ok = Same<long double>(
+           "TPlanePSNR",
+           [&] {
+             TPlanePSNR psnr(h, w, TChannel::R);
+             psnr.AddRows(a, b, 0, h);
+             return psnr.Value();
+           },
+           [&] { return metrics_reference::PlanePSNR(pa.Rows(), pb.Rows(), h, w); }, h, w) &&
+       ok;
   ok = Same<long double>(
            "ColorPSNR", [&] { return ColorPSNR(a, b, h, w); },
            [&] { return metrics_reference::ColorPSNR(a, b, h, w); }, h, w) &&
@@ -165,6 +200,18 @@ bool SameMeasures(TRowTable<TRGBPixel>& first, TRowTable<TRGBPixel>& second) {
            "MeanDeltaE", [&] { return MeanDeltaE(a, b, h, w); },
            [&] { return metrics_reference::MeanDeltaE(a, b, h, w); }, h, w) &&
        ok;
+  std::vector<double> e(static_cast<std::size_t>(w));
+  for (std::int32_t i = 0; i < h; ++i) {
+    DeltaERow(a[i], b[i], w, e.data());
+    for (std::int32_t j = 0; j < w; ++j) {
+      const double expected = DeltaEOfPixels(a[i][j], b[i][j]);
+      if (std::memcmp(&e[j], &expected, sizeof expected) != 0) {
+        std::fprintf(stderr, "DeltaERow on %d x %d at %d, %d: %.17g, definition %.17g\n", h, w, i,
+                     j, e[j], expected);
+        return false;
+      }
+    }
+  }
   return ok;
 }
 
@@ -230,7 +277,7 @@ bool VerifySharedMeasures(std::uint64_t seed) {
   if (files.empty()) return true;  // no shared pictures here
   const std::string& file = files[seed % files.size()];
   TBitmap bitmap;
-  DecodePictureFile(file, bitmap);
+  DecodePicture(file, bitmap);
   const std::int32_t h = bitmap.Height(), w = bitmap.Width();
   TRowTable<TRGBPixel> original(h, w), recovered(h, w);
   TRowTable<TCFASample> cfa(h, w);

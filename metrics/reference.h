@@ -1,11 +1,12 @@
-// The plain per-pixel form of every measure: the definition of the values, kept beside the fast
-// kernels that the commands call, which must return the same bits.
+// The plain definition of every measure, for the tests and the --verify checks: each written as
+// the measure is defined, pixel by pixel in region order, against which the fast forms the
+// commands call must give the same bits.
 #pragma once
 
 #include <cstdint>
 
 #include "imaging/working_images.h"
-#include "metrics/cielab.h"
+#include "metrics/cielab/cielab.h"
 
 namespace metrics_reference {
 
@@ -18,8 +19,5 @@ float MeanColorDistance(TRGBPixel** first, TRGBPixel** second, std::int32_t heig
 void RGBToLab(TRGBPixel** source, TLabPixel** target, std::int32_t height, std::int32_t width);
 long double MeanDeltaE(TRGBPixel** first, TRGBPixel** second, std::int32_t height,
                        std::int32_t width);
-
-// Lab of one pixel, every rounding point as RGBToLab has it.
-TLabPixel PixelToLab(std::int32_t R, std::int32_t G, std::int32_t B);
 
 }  // namespace metrics_reference

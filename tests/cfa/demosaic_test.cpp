@@ -10,7 +10,7 @@
 #include "cfa/interpolate.h"
 #include "cfa/mosaic.h"
 #include "cfa/neighbourhood.h"
-#include "imaging/picture_file.h"
+#include "command/load_picture.h"
 #include "imaging/working_images.h"
 #include "platform/bitmap.h"
 #include "tests/cfa/golden.h"
@@ -167,7 +167,7 @@ struct Loaded {
 
 Loaded Load(const std::string& path) {
   TBitmap bitmap;
-  DecodePictureFile(path, bitmap);
+  DecodePicture(path, bitmap);
   Loaded loaded;
   loaded.original = Grid<TRGBPixel>(bitmap.Height(), bitmap.Width());
   CopyBitmapToImage(bitmap, loaded.original.Rows(), bitmap.Height(), bitmap.Width());

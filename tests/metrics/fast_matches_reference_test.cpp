@@ -1,70 +1,38 @@
-// The measures the commands call against their plain per-pixel form: the same bits on every
-// RGB triple, on random pictures of random sizes from 1 x 1 up, on adversarial pictures and on
-// the shared pictures, and no floating-point flag left behind on valid input; the pictures at
-// every vector level the processor has (baseline, AVX2, AVX-512), so that each path is run.
+// The measures the commands call against their definitions: the same bits on every RGB triple,
+// on random pictures of random sizes from 1 x 1 up, on adversarial pictures and on the shared
+// pictures, and no floating-point flag raised by any kernel; the pictures at every vector level
+// the processor has (baseline, AVX2, AVX-512), so that each path is run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cfenv>
-#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "imaging/picture_file.h"
-#include "metrics/cielab.h"
-#include "metrics/lab_fast.h"
-#include "metrics/mean_color_distance.h"
-#include "metrics/psnr.h"
+#include "command/load_picture.h"
+#include "metrics/cielab/cielab.h"
+#include "metrics/cielab/lab_kernel.h"
+#include "metrics/cielab/lab_pixel.h"
+#include "metrics/distance/mean_color_distance.h"
+#include "metrics/metrics_test_support.h"
+#include "metrics/psnr/psnr.h"
+#include "metrics/psnr/squared_differences.h"
 #include "metrics/reference.h"
-#include "simd/simd_level.h"
-#include "metrics/squared_differences.h"
-#include "metrics_test_support.h"
 #include "platform/bitmap.h"
 #include "platform/errors.h"
+#include "simd/simd_level.h"
 #include "test_support.h"
 
 namespace {
 
+using metrics_test::kFaults;
+using metrics_test::kLevels;
+using metrics_test::LevelName;
+using metrics_test::SameBits;
 using metrics_test::TImage;
 
-constexpr TSimdLevel kLevels[] = {TSimdLevel::Baseline, TSimdLevel::Avx2, TSimdLevel::Avx512};
-
-const char* LevelName(TSimdLevel level) {
-  switch (level) {
-    case TSimdLevel::Avx512:
-      return "Avx512";
-    case TSimdLevel::Avx2:
-      return "Avx2";
-    case TSimdLevel::Baseline:
-      break;
-  }
-  return "Baseline";
-}
-
-// The picture tests, once at each level: the measures' dispatch capped there (skipped where
-// the processor lacks the level), the cap lifted afterwards.
-class FastAtLevelTest : public testing::TestWithParam<TSimdLevel> {
- protected:
-  void SetUp() override {
-    if (!SimdLevelSupported(GetParam())) GTEST_SKIP() << "the processor lacks the level";
-    SetSimdCap(GetParam());
-    ASSERT_EQ(SimdLevel(), GetParam());
-  }
-  void TearDown() override { SetSimdCap(TSimdLevel::Avx512); }
-};
-
-constexpr int kFaults = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
-
-bool SameBits(long double a, long double b) {
-  return std::memcmp(&a, &b, 10) == 0;
-}
-bool SameBits(float a, float b) {
-  return std::memcmp(&a, &b, sizeof a) == 0;
-}
-bool SameBits(const TLabPixel& a, const TLabPixel& b) {
-  return std::memcmp(&a, &b, sizeof a) == 0;
-}
+class FastAtLevelTest : public metrics_test::AtEveryLevel {};
 
 // Runs a measure, giving its value or noting that it failed with EInvalidOp.
 template <class F>
@@ -78,58 +46,73 @@ auto Outcome(F measure, bool& failed) -> decltype(measure()) {
   }
 }
 
-// Every measure, fast and plain, on one pair; reports the first difference.
+// Every measure, fast and by its definition, on one pair (the plane PSNRs both on the planes
+// and read in place), and DeltaERow on every row; reports the first difference.
 void ExpectSameMeasures(TImage& first, TImage& second, const std::string& what) {
   const std::int32_t h = first.Height(), w = first.Width();
   TRGBPixel** a = first.Rows();
   TRGBPixel** b = second.Rows();
-  bool fast_failed = false, plain_failed = false;
+  bool fast_failed = false, reference_failed = false;
   std::feclearexcept(kFaults);
   for (TChannel channel : {TChannel::R, TChannel::G, TChannel::B}) {
     TRowTable<std::int32_t> pa(h, w), pb(h, w);
     ExtractChannel(a, pa.Rows(), h, w, channel);
     ExtractChannel(b, pb.Rows(), h, w, channel);
-    const long double fast =
+    const long double reference = Outcome(
+        [&] { return metrics_reference::PlanePSNR(pa.Rows(), pb.Rows(), h, w); }, reference_failed);
+    const long double planes =
         Outcome([&] { return PlanePSNR(pa.Rows(), pb.Rows(), h, w); }, fast_failed);
-    const long double plain = Outcome(
-        [&] { return metrics_reference::PlanePSNR(pa.Rows(), pb.Rows(), h, w); }, plain_failed);
-    ASSERT_EQ(fast_failed, plain_failed) << what << " PlanePSNR";
-    ASSERT_TRUE(SameBits(fast, plain)) << what << " PlanePSNR " << fast << " " << plain;
+    ASSERT_EQ(fast_failed, reference_failed) << what << " PlanePSNR";
+    ASSERT_TRUE(SameBits(planes, reference)) << what << " PlanePSNR " << planes << " " << reference;
+    const long double in_place = Outcome(
+        [&] {
+          TPlanePSNR psnr(h, w, channel);
+          psnr.AddRows(a, b, 0, h);
+          return psnr.Value();
+        },
+        fast_failed);
+    ASSERT_EQ(fast_failed, reference_failed) << what << " TPlanePSNR";
+    ASSERT_TRUE(SameBits(in_place, reference))
+        << what << " TPlanePSNR " << in_place << " " << reference;
   }
   {
     const long double fast = Outcome([&] { return ColorPSNR(a, b, h, w); }, fast_failed);
-    const long double plain =
-        Outcome([&] { return metrics_reference::ColorPSNR(a, b, h, w); }, plain_failed);
-    ASSERT_EQ(fast_failed, plain_failed) << what << " ColorPSNR";
-    ASSERT_TRUE(SameBits(fast, plain)) << what << " ColorPSNR " << fast << " " << plain;
+    const long double reference =
+        Outcome([&] { return metrics_reference::ColorPSNR(a, b, h, w); }, reference_failed);
+    ASSERT_EQ(fast_failed, reference_failed) << what << " ColorPSNR";
+    ASSERT_TRUE(SameBits(fast, reference)) << what << " ColorPSNR " << fast << " " << reference;
   }
   {
     const float fast = Outcome([&] { return MeanColorDistance(a, b, h, w); }, fast_failed);
-    const float plain =
-        Outcome([&] { return metrics_reference::MeanColorDistance(a, b, h, w); }, plain_failed);
-    ASSERT_EQ(fast_failed, plain_failed) << what << " MeanColorDistance";
-    ASSERT_TRUE(SameBits(fast, plain)) << what << " MeanColorDistance " << fast << " " << plain;
+    const float reference =
+        Outcome([&] { return metrics_reference::MeanColorDistance(a, b, h, w); }, reference_failed);
+    ASSERT_EQ(fast_failed, reference_failed) << what << " MeanColorDistance";
+    ASSERT_TRUE(SameBits(fast, reference))
+        << what << " MeanColorDistance " << fast << " " << reference;
   }
   {
     const long double fast = Outcome([&] { return MeanDeltaE(a, b, h, w); }, fast_failed);
-    const long double plain =
-        Outcome([&] { return metrics_reference::MeanDeltaE(a, b, h, w); }, plain_failed);
-    ASSERT_EQ(fast_failed, plain_failed) << what << " MeanDeltaE";
-    ASSERT_TRUE(SameBits(fast, plain)) << what << " MeanDeltaE " << fast << " " << plain;
+    const long double reference =
+        Outcome([&] { return metrics_reference::MeanDeltaE(a, b, h, w); }, reference_failed);
+    ASSERT_EQ(fast_failed, reference_failed) << what << " MeanDeltaE";
+    ASSERT_TRUE(SameBits(fast, reference)) << what << " MeanDeltaE " << fast << " " << reference;
   }
   {
-    TRowTable<TLabPixel> fast(h, w), plain(h, w);
+    TRowTable<TLabPixel> fast(h, w), reference(h, w);
     RGBToLab(a, fast.Rows(), h, w);
-    metrics_reference::RGBToLab(a, plain.Rows(), h, w);
+    metrics_reference::RGBToLab(a, reference.Rows(), h, w);
+    std::vector<double> e(static_cast<std::size_t>(w));
     for (std::int32_t i = 0; i < h; ++i) {
+      DeltaERow(a[i], b[i], w, e.data());
       for (std::int32_t j = 0; j < w; ++j) {
-        ASSERT_TRUE(SameBits(fast[i][j], plain[i][j])) << what << " RGBToLab at " << i << "," << j;
+        ASSERT_TRUE(SameBits(fast[i][j], reference[i][j]))
+            << what << " RGBToLab at " << i << "," << j;
+        const double expected = DeltaEOfPixels(a[i][j], b[i][j]);
+        ASSERT_TRUE(SameBits(e[j], expected)) << what << " DeltaERow at " << i << "," << j;
       }
     }
   }
-  if (!fast_failed) {
-    EXPECT_EQ(std::fetestexcept(kFaults), 0) << what << ": a flag stays set";
-  }
+  EXPECT_EQ(std::fetestexcept(kFaults), 0) << what << ": a kernel raised a flag";
 }
 
 // Every kernel the processor has, on all 2^24 triples (an odd run length, so that the blocks'
@@ -145,10 +128,9 @@ TEST(FastMatchesReferenceTest, LabOfEveryRGBTriple) {
     pixels[k] = {any(), any(), any()};
   }
   const std::int32_t count = kTriples + 61;
-  std::vector<TLabPixel> plain(count);
-  for (std::int32_t k = 0; k < count; ++k) {
-    plain[k] = metrics_reference::PixelToLab(pixels[k].R, pixels[k].G, pixels[k].B);
-  }
+  std::vector<TLabPixel> reference(count);
+  for (std::int32_t k = 0; k < count; ++k)
+    reference[k] = LabOfPixel(pixels[k].R, pixels[k].G, pixels[k].B);
   std::vector<TLabPixel> lab(count);
   for (TSimdLevel level : kLevels) {
     if (!SimdLevelSupported(level)) continue;
@@ -157,12 +139,14 @@ TEST(FastMatchesReferenceTest, LabOfEveryRGBTriple) {
     EXPECT_EQ(std::fetestexcept(kFaults), 0);
     ConvertLabRun(pixels.data() + kTriples, lab.data() + kTriples, count - kTriples, level);
     for (std::int32_t k = 0; k < count; ++k) {
-      ASSERT_TRUE(SameBits(lab[k], plain[k])) << LevelName(level) << " (" << pixels[k].R << ", "
-                                              << pixels[k].G << ", " << pixels[k].B << ")";
+      ASSERT_TRUE(SameBits(lab[k], reference[k])) << LevelName(level) << " (" << pixels[k].R << ", "
+                                                  << pixels[k].G << ", " << pixels[k].B << ")";
     }
   }
 }
 
+// The sums of squared differences of a run and of one channel of a run of pixels, for every
+// length around the vectors' blocks.
 TEST(FastMatchesReferenceTest, SquaredDifferenceKernels) {
   std::mt19937 random(2);
   std::vector<std::int32_t> a(1000), b(1000);
@@ -170,14 +154,20 @@ TEST(FastMatchesReferenceTest, SquaredDifferenceKernels) {
     a[k] = static_cast<std::int32_t>(random() % 2000001) - 1000000;
     b[k] = static_cast<std::int32_t>(random() % 256);
   }
-  for (std::int64_t count : {0, 1, 3, 4, 7, 8, 9, 15, 16, 17, 999, 1000}) {
-    std::int64_t plain = 0;
-    for (std::int64_t k = 0; k < count; ++k) {
-      plain += (static_cast<std::int64_t>(a[k]) - b[k]) * (static_cast<std::int64_t>(a[k]) - b[k]);
+  const auto* pa = reinterpret_cast<const TRGBPixel*>(a.data());
+  const auto* pb = reinterpret_cast<const TRGBPixel*>(b.data());
+  for (std::int64_t count : {0, 1, 3, 4, 5, 7, 8, 9, 333}) {
+    std::int64_t reference = 0;
+    std::int64_t channel[3] = {0, 0, 0};
+    for (std::int64_t k = 0; k < 3 * count; ++k) {
+      const std::int64_t d = static_cast<std::int64_t>(a[k]) - b[k];
+      if (k < count) reference += d * d;
+      channel[k % 3] += d * d;
     }
-    EXPECT_EQ(SumSquaredDifferencesSse41(a.data(), b.data(), count), plain) << count;
-    if (SimdLevelSupported(TSimdLevel::Avx2)) {
-      EXPECT_EQ(SumSquaredDifferencesAvx2(a.data(), b.data(), count), plain) << count;
+    EXPECT_EQ(SumSquaredDifferences(a.data(), b.data(), count), reference) << count;
+    for (TChannel c : {TChannel::R, TChannel::G, TChannel::B}) {
+      EXPECT_EQ(SumSquaredChannelDifferences(pa, pb, count, c), channel[static_cast<int>(c)])
+          << count << " channel " << static_cast<int>(c);
     }
   }
 }
@@ -266,10 +256,10 @@ TEST_P(FastAtLevelTest, WholeDistanceSumsAroundTwoTo24) {
     }
     if (c.two_channels_first) second[3][3] = {255, 255, 0};
     const float fast = MeanColorDistance(first.Rows(), second.Rows(), c.height, c.width);
-    const float plain =
+    const float reference =
         metrics_reference::MeanColorDistance(first.Rows(), second.Rows(), c.height, c.width);
-    EXPECT_TRUE(SameBits(fast, plain))
-        << c.height << "x" << c.width << " " << c.off << " " << fast << " " << plain;
+    EXPECT_TRUE(SameBits(fast, reference))
+        << c.height << "x" << c.width << " " << c.off << " " << fast << " " << reference;
   }
 }
 
@@ -283,7 +273,7 @@ TEST_P(FastAtLevelTest, SharedPictures) {
     const std::string path = testing_support::SharedImage(name);
     if (path.empty()) continue;
     TBitmap bitmap;
-    DecodePictureFile(path, bitmap);
+    DecodePicture(path, bitmap);
     const std::int32_t h = bitmap.Height(), w = bitmap.Width();
     TImage first(h, w), second(h, w);
     CopyBitmapToImage(bitmap, first.Rows(), h, w);
@@ -299,9 +289,6 @@ TEST_P(FastAtLevelTest, SharedPictures) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, FastAtLevelTest, testing::ValuesIn(kLevels),
-                         [](const testing::TestParamInfo<TSimdLevel>& info) {
-                           return std::string(LevelName(info.param));
-                         });
+METRICS_AT_EVERY_LEVEL(FastAtLevelTest);
 
 }  // namespace

@@ -1,11 +1,19 @@
-// Small pictures for the measure tests: a pair of equal images that a case then perturbs.
+// Small pictures for the measure tests (a pair of equal images that a case then perturbs), the
+// vector levels the kernels run at, and bit-for-bit comparisons.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cfenv>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "imaging/working_images.h"
+#include "metrics/cielab/cielab.h"
+#include "simd/simd_level.h"
 
 namespace metrics_test {
 
@@ -51,4 +59,56 @@ inline std::unique_ptr<TRowTable<std::int32_t>> Plane(const TImage& image,
   return plane;
 }
 
+inline bool SameBits(long double a, long double b) {
+  return std::memcmp(&a, &b, 10) == 0;
+}
+inline bool SameBits(double a, double b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+inline bool SameBits(float a, float b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+inline bool SameBits(const TLabPixel& a, const TLabPixel& b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// The floating-point faults that are errors of a command. The kernels must raise none on valid
+// input: the command's guard would turn a stray one into an error.
+constexpr int kFaults = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
+
+constexpr TSimdLevel kLevels[] = {TSimdLevel::Baseline, TSimdLevel::Avx2, TSimdLevel::Avx512};
+
+inline const char* LevelName(TSimdLevel level) {
+  switch (level) {
+    case TSimdLevel::Avx512:
+      return "Avx512";
+    case TSimdLevel::Avx2:
+      return "Avx2";
+    case TSimdLevel::Baseline:
+      break;
+  }
+  return "Baseline";
+}
+
+// A test once at each level: the dispatch capped there (skipped where the processor lacks the
+// level), the cap lifted afterwards.
+class AtEveryLevel : public testing::TestWithParam<TSimdLevel> {
+ protected:
+  void SetUp() override {
+    if (!SimdLevelSupported(GetParam())) GTEST_SKIP() << "the processor lacks the level";
+    SetSimdCap(GetParam());
+    ASSERT_EQ(SimdLevel(), GetParam());
+  }
+  void TearDown() override { SetSimdCap(TSimdLevel::Avx512); }
+};
+
+inline std::string LevelParamName(const testing::TestParamInfo<TSimdLevel>& info) {
+  return LevelName(info.param);
+}
+
 }  // namespace metrics_test
+
+// Instantiates the AtEveryLevel suite `suite` (a subclass) for every level.
+#define METRICS_AT_EVERY_LEVEL(suite)                                               \
+  INSTANTIATE_TEST_SUITE_P(Levels, suite, testing::ValuesIn(metrics_test::kLevels), \
+                           metrics_test::LevelParamName)

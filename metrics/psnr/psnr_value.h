@@ -1,0 +1,20 @@
+// The last step of both PSNRs, from the exact sum of squared differences to the value shown.
+#pragma once
+
+#include <cstdint>
+
+#include "metrics/numerics/log10.h"
+#include "platform/errors.h"
+
+// mean = S / divisor in extended, held in single; 10 log10(65025 / mean) with the logarithm of
+// the double quotient correctly rounded, or 1000000000 when the mean is below 1e-6. EInvalidOp
+// when the divisor is 0, the mean 0 / 0 of an empty region (raised, not computed).
+inline long double PSNRFromSum(std::int64_t sum, std::int64_t divisor) {
+  if (divisor == 0) throw EInvalidOp();
+  const float mean = static_cast<float>(static_cast<long double>(sum) / divisor);
+  if (static_cast<double>(mean) >= 1e-6) {
+    const long double quotient = 65025.0L / mean;
+    return 10.0L * CorrectlyRoundedLog10(static_cast<double>(quotient));
+  }
+  return 1000000000.0L;
+}
