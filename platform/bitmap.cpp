@@ -19,18 +19,13 @@ void TBitmap::SetSize(std::int32_t width, std::int32_t height) {
 
   const std::uint64_t bytes =
       CheckedBytes(static_cast<std::uint64_t>(width), 3, static_cast<std::uint64_t>(height));
-  EnsureFitsInMemory(bytes);
-  std::vector<std::uint8_t> resized;
-  try {
-    resized.assign(static_cast<std::size_t>(bytes), 0xFF);
-  } catch (const std::bad_alloc&) {
-    throw EOutOfMemory();
-  }
+  TLargeBlock resized(static_cast<std::size_t>(bytes));  // checks it fits
+  std::memset(resized.Data(), 0xFF, resized.Size());
   const std::size_t new_stride = static_cast<std::size_t>(width) * 3;
   const std::size_t keep = std::min(new_stride, Stride());
   const std::int32_t rows = std::min(height, height_);
   for (std::int32_t r = 0; r < rows && keep > 0; ++r)
-    std::memcpy(resized.data() + new_stride * r, ScanLine(r), keep);
+    std::memcpy(static_cast<std::uint8_t*>(resized.Data()) + new_stride * r, ScanLine(r), keep);
 
   pixels_ = std::move(resized);
   width_ = width;
@@ -39,12 +34,8 @@ void TBitmap::SetSize(std::int32_t width, std::int32_t height) {
 
 void TBitmap::Assign(const TBitmap& source) {
   if (&source == this) return;
-  std::vector<std::uint8_t> copy;
-  try {
-    copy = source.pixels_;
-  } catch (const std::bad_alloc&) {
-    throw EOutOfMemory();
-  }
+  TLargeBlock copy(source.pixels_.Size());
+  if (copy.Size() > 0) std::memcpy(copy.Data(), source.pixels_.Data(), copy.Size());
   pixels_ = std::move(copy);
   width_ = source.width_;
   height_ = source.height_;
@@ -55,5 +46,5 @@ void TBitmap::Swap(TBitmap& other) noexcept {
   std::swap(pixel_format_, other.pixel_format_);
   std::swap(width_, other.width_);
   std::swap(height_, other.height_);
-  pixels_.swap(other.pixels_);
+  std::swap(pixels_, other.pixels_);
 }

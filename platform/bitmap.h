@@ -3,7 +3,8 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+
+#include "platform/large_block.h"
 
 enum class TPixelFormat { pfDevice, pf24bit };
 
@@ -12,6 +13,19 @@ class TJPEGImage;
 class TBitmap {
  public:
   TBitmap() = default;
+  // Copies (EOutOfMemory when the copy does not fit).
+  TBitmap(const TBitmap& other) { Assign(other); }
+  TBitmap& operator=(const TBitmap& other) {
+    Assign(other);
+    return *this;
+  }
+  TBitmap(TBitmap&& other) noexcept { Swap(other); }
+  TBitmap& operator=(TBitmap&& other) noexcept {
+    TBitmap gone;
+    gone.Swap(other);
+    Swap(gone);
+    return *this;
+  }
 
   TPixelFormat PixelFormat() const { return pixel_format_; }
   void SetPixelFormat(TPixelFormat format);
@@ -25,8 +39,8 @@ class TBitmap {
   void SetSize(std::int32_t width, std::int32_t height);
 
   // Row `row` (0 = top) as 3 * Width() bytes, blue, green, red.
-  std::uint8_t* ScanLine(std::int32_t row) { return pixels_.data() + Stride() * row; }
-  const std::uint8_t* ScanLine(std::int32_t row) const { return pixels_.data() + Stride() * row; }
+  std::uint8_t* ScanLine(std::int32_t row) { return Pixels() + Stride() * row; }
+  const std::uint8_t* ScanLine(std::int32_t row) const { return Pixels() + Stride() * row; }
 
   bool Empty() const { return width_ == 0 || height_ == 0; }
 
@@ -40,9 +54,10 @@ class TBitmap {
 
  private:
   std::size_t Stride() const { return static_cast<std::size_t>(width_) * 3; }
+  std::uint8_t* Pixels() const { return static_cast<std::uint8_t*>(pixels_.Data()); }
 
   TPixelFormat pixel_format_ = TPixelFormat::pfDevice;
   std::int32_t width_ = 0;
   std::int32_t height_ = 0;
-  std::vector<std::uint8_t> pixels_;
+  TLargeBlock pixels_;  // a large picture's rows on huge pages: its first touch is cheap
 };
