@@ -31,6 +31,7 @@
 #include "command/row_ring.h"
 #include "platform/bmp/bmp_writer.h"
 #include "platform/errors.h"
+#include "platform/large_block.h"
 #include "platform/memory.h"
 
 namespace {
@@ -44,28 +45,62 @@ std::string FullPath(const std::string& path) {
   return error ? path : full.lexically_normal().string();
 }
 
-// What the streamed run holds besides what the decoder does: the rings between the stages (a
-// row of both images, the mosaic and a view in each slot), the reader's chunk and the
-// reconstruction's ring, generously bounded by 2 KiB a column.
+constexpr std::int32_t kDecodedRows = 64;    // decoded rows held: the reconstruction's lookahead
+                                             // and the rows the last stage has still to measure
+constexpr std::int32_t kRecoveredRows = 32;  // output rows between the pipeline and the last stage
+
+// What the streamed run holds besides what the decoder does: the rows held between the stages,
+// the reader's chunk, the rows of the views and the heat map, and the reconstruction's ring,
+// generously bounded by 3 KiB a column.
 std::uint64_t StreamedBytes(std::int32_t width, std::uint64_t decoder_bytes) {
-  const std::uint64_t rows = CheckedBytes(static_cast<std::uint64_t>(width) + 64, 2048);
+  const std::uint64_t rows = CheckedBytes(static_cast<std::uint64_t>(width) + 64, 3072);
   std::uint64_t total = 0;
   if (__builtin_add_overflow(rows, decoder_bytes, &total)) throw EOutOfMemory();
   return total;
 }
 
-constexpr std::int32_t kRingRows = 32;  // rows between two stages
-
 // A row as the reader hands it on: OriginalImage's row and the mosaic's.
 struct TDecodedRow {
-  std::vector<TRGBPixel> original;
-  std::vector<TCFASample> cfa;
+  TRGBPixel* original;
+  TCFASample* cfa;
 };
 
-// A row as the pipeline hands it on: both images' rows and the reconstruction's view.
+// A row as the pipeline hands it on: the decoded row (held until the last stage is done with
+// it), the reconstruction and its view.
 struct TRecoveredRow {
-  std::vector<TRGBPixel> original, recovered;
-  std::vector<std::uint8_t> view;
+  const TRGBPixel* original;
+  TRGBPixel* recovered;
+  std::uint8_t* view;
+};
+
+// The rows of both rings in one block, so that a wide picture's are first touched a huge page
+// at a time.
+class TRingRows {
+ public:
+  TRingRows(std::int32_t width, bool views) : width_(static_cast<std::size_t>(width)) {
+    const std::size_t per_row = Rounded(width_ * sizeof(TRGBPixel)) * 2 + Rounded(width_ * 4) +
+                                (views ? Rounded(width_ * 3) : 0);
+    block_ = TLargeBlock(static_cast<std::size_t>(kDecodedRows + kRecoveredRows) * per_row);
+    next_ = static_cast<std::uint8_t*>(block_.Data());
+    for (std::int32_t k = 0; k < kDecodedRows; ++k)
+      decoded_.push_back({Take<TRGBPixel>(), Take<TCFASample>()});
+    for (std::int32_t k = 0; k < kRecoveredRows; ++k)
+      recovered_.push_back({nullptr, Take<TRGBPixel>(), views ? Take<std::uint8_t>(3) : nullptr});
+  }
+  std::vector<TDecodedRow> decoded_;
+  std::vector<TRecoveredRow> recovered_;
+
+ private:
+  static std::size_t Rounded(std::size_t bytes) { return (bytes + 63) / 64 * 64; }
+  template <class T>
+  T* Take(std::size_t per_column = 1) {
+    T* row = reinterpret_cast<T*>(next_);
+    next_ += Rounded(width_ * per_column * sizeof(T));
+    return row;
+  }
+  std::size_t width_;
+  TLargeBlock block_;
+  std::uint8_t* next_ = nullptr;
 };
 
 // Raised inside the pipeline when the reader has stopped before the row asked for.
@@ -203,11 +238,9 @@ TPictureResult RunPicture(const std::string& path, const TPictureRunSettings& se
   const std::size_t pixels = static_cast<std::size_t>(w);
   const bool views_needed = recovered_file || observer != nullptr;
   const bool heat_map = map_file || observer != nullptr;
-  TRowRing<TDecodedRow> decoded(kRingRows,
-                                {std::vector<TRGBPixel>(pixels), std::vector<TCFASample>(pixels)});
-  TRowRing<TRecoveredRow> recovered(kRingRows,
-                                    {std::vector<TRGBPixel>(pixels), std::vector<TRGBPixel>(pixels),
-                                     std::vector<std::uint8_t>(views_needed ? line_bytes : 0)});
+  TRingRows ring_rows(w, views_needed);
+  TRowRing<TDecodedRow> decoded(std::move(ring_rows.decoded_));
+  TRowRing<TRecoveredRow> recovered(std::move(ring_rows.recovered_));
 
   // The reader: decoding (its faults the decoding step's), the copy into OriginalImage's form
   // and the mosaic (its faults the mosaic step's); the decoded rows and the mosaic view saved.
@@ -226,14 +259,14 @@ TPictureResult RunPicture(const std::string& path, const TPictureRunSettings& se
           TDecodedRow* slot = decoded.Room(r + k);
           if (slot == nullptr) return;  // the pipeline gave up
           const std::uint8_t* bgr = lines[k];
-          TRGBPixel* original = slot->original.data();
+          TRGBPixel* original = slot->original;
           for (std::int32_t c = 0; c < w; ++c) {
             original[c].B = bgr[3 * c];
             original[c].G = bgr[3 * c + 1];
             original[c].R = bgr[3 * c + 2];
           }
-          SampleMosaicRow(original, slot->cfa.data(), w);
-          if (mosaic_file) PaintMosaicRow(slot->cfa.data(), view.data(), w);
+          SampleMosaicRow(original, slot->cfa, w);
+          if (mosaic_file) PaintMosaicRow(slot->cfa, view.data(), w);
           mosaic_step.guard.Collect();
           if (original_file) original_file->Row(r + k, bgr);
           if (mosaic_file) mosaic_file->Row(r + k, view.data());
@@ -261,13 +294,14 @@ TPictureResult RunPicture(const std::string& path, const TPictureRunSettings& se
       mosaic_line.resize(line_bytes);
       observed_cfa.resize(pixels);
     }
-    // An observer that throws ends the run; the pipeline is turned away rather than left waiting.
+    // An observer that throws ends the run; the other stages are turned away rather than left
+    // waiting.
     try {
       for (std::int32_t r = 0; r < h; ++r) {
         TRecoveredRow* slot = recovered.Take(r);
         if (slot == nullptr) return;  // the pipeline stopped
-        const TRGBPixel* original = slot->original.data();
-        const TRGBPixel* reconstructed = slot->recovered.data();
+        const TRGBPixel* original = slot->original;
+        const TRGBPixel* reconstructed = slot->recovered;
         if (measures[kDeltaE]) {
           measures[kDeltaE]->AddRows(&original, &reconstructed, r, 1);
           measure_steps[kDeltaE].guard.Collect();
@@ -282,13 +316,15 @@ TPictureResult RunPicture(const std::string& path, const TPictureRunSettings& se
           SampleMosaicRow(original, observed_cfa.data(), w);
           PaintMosaicRow(observed_cfa.data(), mosaic_line.data(), w);
           observer_step.guard.Collect();  // the report's own; no value of the picture depends on it
-          observer->Row({r, original_line.data(), mosaic_line.data(), slot->view.data(),
-                         delta_e.data(), map_line.data()});
+          observer->Row({r, original_line.data(), mosaic_line.data(), slot->view, delta_e.data(),
+                         map_line.data()});
         }
+        decoded.Release(r);
         recovered.Release(r);
       }
     } catch (...) {
       recovered.Cancel();
+      decoded.Cancel();  // the reader may be waiting for rows this stage will never release
       throw;
     }
   });
@@ -299,23 +335,21 @@ TPictureResult RunPicture(const std::string& path, const TPictureRunSettings& se
     demosaic_step.guard.Collect();
     const TDecodedRow* slot = decoded.Take(r);
     if (slot == nullptr) throw TDecodeStopped{};
-    return slot->cfa.data();
+    return slot->cfa;
   };
   TRecoveredRow* out = nullptr;
   rows.output = [&](std::int32_t r) {
     out = recovered.Room(r);
     if (out == nullptr) throw TDecodeStopped{};  // the observer failed: its error is raised below
-    return out->recovered.data();
+    return out->recovered;
   };
   rows.done = [&](std::int32_t r) {
     demosaic_step.guard.Collect();
-    const std::vector<TRGBPixel>& original_row = decoded.Take(r)->original;
-    std::copy(original_row.begin(), original_row.end(), out->original.begin());
-    decoded.Release(r);
-    const TRGBPixel* original = out->original.data();
-    const TRGBPixel* reconstructed = out->recovered.data();
-    if (views_needed) PaintRecoveredRow(reconstructed, out->view.data(), w);
-    if (recovered_file) recovered_file->Row(r, out->view.data());
+    out->original = decoded.Take(r)->original;  // published, and held until the last stage is done
+    const TRGBPixel* original = out->original;
+    const TRGBPixel* reconstructed = out->recovered;
+    if (views_needed) PaintRecoveredRow(reconstructed, out->view, w);
+    if (recovered_file) recovered_file->Row(r, out->view);
     for (std::size_t i = 0; i < kDeltaE; ++i) {
       if (!measures[i]) continue;
       measures[i]->AddRows(&original, &reconstructed, r, 1);

@@ -8,13 +8,14 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 template <class TSlot>
 class TRowRing {
  public:
-  TRowRing(std::int32_t capacity, const TSlot& prototype)
-      : slots_(static_cast<std::size_t>(capacity), prototype) {}
+  // The slots, one for each row held at once.
+  explicit TRowRing(std::vector<TSlot> slots) : slots_(std::move(slots)) {}
   TRowRing(const TRowRing&) = delete;
   TRowRing& operator=(const TRowRing&) = delete;
 

@@ -225,4 +225,24 @@ TEST_F(StreamedRunTest, AnObserverSeesEveryRowOfEveryStage) {
   EXPECT_GT(sum, 0);
 }
 
+// An observer that fails part way ends the run with its error, whichever stage was waiting on
+// which (the picture is taller than every ring), and leaves no file behind.
+TEST_F(StreamedRunTest, AnObserverThatThrowsEndsTheRun) {
+  struct TFailing : TPictureObserver {
+    void Begin(std::int32_t, std::int32_t) override {}
+    void Row(const TPictureRow& row) override {
+      if (row.row == 5) throw std::runtime_error("observer failed");
+    }
+    void End(bool) override {}
+  } failing;
+  const std::string picture = WriteBmp("tall.bmp", 21, 400);
+  const std::string dir = PathOf("saved");
+  fs::create_directories(dir);
+  TPictureRunSettings settings;
+  settings.save_dir = dir;
+  settings.observer = &failing;
+  EXPECT_THROW(RunPicture(picture, settings), std::runtime_error);
+  EXPECT_TRUE(FilesIn(dir).empty());
+}
+
 }  // namespace
