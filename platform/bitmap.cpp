@@ -20,7 +20,7 @@ void TBitmap::SetSize(std::int32_t width, std::int32_t height) {
   const std::uint64_t bytes =
       CheckedBytes(static_cast<std::uint64_t>(width), 3, static_cast<std::uint64_t>(height));
   TLargeBlock resized(static_cast<std::size_t>(bytes));  // checks it fits
-  std::memset(resized.Data(), 0xFF, resized.Size());
+  if (resized.Size() > 0) std::memset(resized.Data(), 0xFF, resized.Size());
   const std::size_t new_stride = static_cast<std::size_t>(width) * 3;
   const std::size_t keep = std::min(new_stride, Stride());
   const std::int32_t rows = std::min(height, height_);
