@@ -45,9 +45,9 @@ std::string FullPath(const std::string& path) {
   return error ? path : full.lexically_normal().string();
 }
 
-constexpr std::int32_t kDecodedRows = 64;    // decoded rows held: the reconstruction's lookahead
+constexpr std::int32_t kDecodedRows = 24;    // decoded rows held: the reconstruction's lookahead
                                              // and the rows the last stage has still to measure
-constexpr std::int32_t kRecoveredRows = 32;  // output rows between the pipeline and the last stage
+constexpr std::int32_t kRecoveredRows = 16;  // output rows between the pipeline and the last stage
 
 // What the streamed run holds besides what the decoder does: the rows held between the stages,
 // the reader's chunk, the rows of the views and the heat map, and the reconstruction's ring,
@@ -260,11 +260,7 @@ TPictureResult RunPicture(const std::string& path, const TPictureRunSettings& se
           if (slot == nullptr) return;  // the pipeline gave up
           const std::uint8_t* bgr = lines[k];
           TRGBPixel* original = slot->original;
-          for (std::int32_t c = 0; c < w; ++c) {
-            original[c].B = bgr[3 * c];
-            original[c].G = bgr[3 * c + 1];
-            original[c].R = bgr[3 * c + 2];
-          }
+          CopyBgrRowToPixels(bgr, original, w);
           SampleMosaicRow(original, slot->cfa, w);
           if (mosaic_file) PaintMosaicRow(slot->cfa, view.data(), w);
           mosaic_step.guard.Collect();

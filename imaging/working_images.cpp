@@ -1,5 +1,7 @@
 #include "imaging/working_images.h"
 
+#include <tmmintrin.h>
+
 #include <cstdint>
 
 #include "platform/bitmap.h"
@@ -67,15 +69,30 @@ void AllocateWorkingImages() {
   BuffersAllocated = true;
 }
 
+void CopyBgrRowToPixels(const std::uint8_t* bgr, TRGBPixel* out, std::int32_t width) {
+  std::int32_t c = 0;
+  // Four pixels a step, each byte widened to its channel by one shuffle per 16 output bytes;
+  // the 16-byte load reads 4 bytes past the four pixels, so it runs while 6 or more are left.
+  static_assert(sizeof(TRGBPixel) == 12, "R, G, B as three packed 32-bit channels");
+  const __m128i first = _mm_setr_epi8(2, -1, -1, -1, 1, -1, -1, -1, 0, -1, -1, -1, 5, -1, -1, -1);
+  const __m128i second = _mm_setr_epi8(4, -1, -1, -1, 3, -1, -1, -1, 8, -1, -1, -1, 7, -1, -1, -1);
+  const __m128i third = _mm_setr_epi8(6, -1, -1, -1, 11, -1, -1, -1, 10, -1, -1, -1, 9, -1, -1, -1);
+  for (; c + 6 <= width; c += 4) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr + 3 * c));
+    __m128i* to = reinterpret_cast<__m128i*>(out + c);
+    _mm_storeu_si128(to, _mm_shuffle_epi8(bytes, first));       // R0 G0 B0 R1
+    _mm_storeu_si128(to + 1, _mm_shuffle_epi8(bytes, second));  // G1 B1 R2 G2
+    _mm_storeu_si128(to + 2, _mm_shuffle_epi8(bytes, third));   // B2 R3 G3 B3
+  }
+  for (; c < width; ++c) {
+    out[c].B = bgr[3 * c];
+    out[c].G = bgr[3 * c + 1];
+    out[c].R = bgr[3 * c + 2];
+  }
+}
+
 void CopyBitmapToImage(const TBitmap& bitmap, TRGBPixel** image, std::int32_t height,
                        std::int32_t width) {
-  for (std::int32_t r = 0; r < height; ++r) {
-    const std::uint8_t* line = bitmap.ScanLine(r);
-    TRGBPixel* out = image[r];
-    for (std::int32_t c = 0; c < width; ++c) {
-      out[c].B = line[3 * c];
-      out[c].G = line[3 * c + 1];
-      out[c].R = line[3 * c + 2];
-    }
-  }
+  for (std::int32_t r = 0; r < height; ++r)
+    CopyBgrRowToPixels(bitmap.ScanLine(r), image[r], width);
 }

@@ -97,6 +97,9 @@ void ReleaseWorkingImages();
 // and EOutOfMemory is raised.
 void AllocateWorkingImages();
 
+// Copies a row of `width` 24-bit pixels (bytes 3c, 3c+1, 3c+2 = B, G, R) into `out`.
+void CopyBgrRowToPixels(const std::uint8_t* bgr, TRGBPixel* out, std::int32_t width);
+
 // Copies every pixel of a 24-bit bitmap (bytes 3c, 3c+1, 3c+2 = B, G, R) into `image`.
 void CopyBitmapToImage(const TBitmap& bitmap, TRGBPixel** image, std::int32_t height,
                        std::int32_t width);

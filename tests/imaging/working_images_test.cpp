@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <vector>
 
 #include "platform/bitmap.h"
 
@@ -84,6 +85,25 @@ TEST_F(WorkingImages, CopyBitmapTakesBlueGreenRedBytes) {
   EXPECT_EQ(image[0][0].B, 10);
   EXPECT_EQ(image[1][2].B, 255);  // unsigned, not -1
   EXPECT_EQ(image[0][1].R, 255);  // white elsewhere
+}
+
+// Every width from none to a few steps of four pixels, each byte a different value: the row
+// ends where it should (a guard pixel after it stays), whichever part copies which pixel.
+TEST(CopyBgrRow, EveryWidthEveryByteInItsChannel) {
+  for (std::int32_t width = 0; width <= 21; ++width) {
+    SCOPED_TRACE(width);
+    std::vector<std::uint8_t> bgr(3 * static_cast<std::size_t>(width));
+    for (std::size_t i = 0; i < bgr.size(); ++i)
+      bgr[i] = static_cast<std::uint8_t>(255 - 7 * i);
+    std::vector<TRGBPixel> out(static_cast<std::size_t>(width) + 1, TRGBPixel{-1, -1, -1});
+    CopyBgrRowToPixels(bgr.data(), out.data(), width);
+    for (std::int32_t c = 0; c < width; ++c) {
+      EXPECT_EQ(out[c].B, bgr[3 * c]) << c;
+      EXPECT_EQ(out[c].G, bgr[3 * c + 1]) << c;
+      EXPECT_EQ(out[c].R, bgr[3 * c + 2]) << c;
+    }
+    EXPECT_EQ(out[width].R, -1);
+  }
 }
 
 TEST(RowTable, AllocateRejectsNegativeAndHugeSizes) {
