@@ -26,5 +26,6 @@ std::unique_ptr<TOutputWriter> MakeTableWriter(std::ostream& out);
 // space, quotes inside doubled.
 std::string CsvField(const std::string& text);
 
-// A JSON string literal.
+// A JSON string literal, always valid UTF-8: a byte of the text outside well-formed UTF-8 is
+// written as \udcXX (as Python's surrogateescape reads it back).
 std::string JsonString(const std::string& text);
