@@ -9,6 +9,9 @@
 // commands one after the other.
 #include "command/picture_run.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cassert>
 #include <condition_variable>
@@ -278,6 +281,9 @@ TPictureResult RunPicture(const std::string& path, const TPictureRunSettings& se
   // The last stage: MeanDCIELab, the heat map and the observer.
   constexpr std::size_t kDeltaE = kMeasures.size() - 1;
   TGuardedThread delta_e_thread(measure_steps[kDeltaE].guard, [&] {
+    // Three stages share the cores, and the decode is the longest: when all three are ready to
+    // run, this one gives way (a request; the stage still runs whenever the others wait).
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 5);
     std::vector<std::uint8_t> map_line, original_line, mosaic_line;
     std::vector<TCFASample> observed_cfa;
     std::vector<double> delta_e;
