@@ -1,10 +1,17 @@
 #include "command/load_picture.h"
 
 #include <cctype>
+#include <filesystem>
 
 #include "command/fault_guard.h"
 #include "command/memory_budget.h"
 #include "platform/bitmap.h"
+
+std::string FullPath(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path full = std::filesystem::absolute(path, error);
+  return error ? path : full.lexically_normal().string();
+}
 
 bool IsBmpFileName(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
@@ -12,8 +19,7 @@ bool IsBmpFileName(const std::string& path) {
   const std::size_t dot = name.find_last_of('.');
   if (dot == std::string::npos) return false;
   const std::string extension = name.substr(dot + 1);
-  return extension.size() == 3 &&
-         std::tolower(static_cast<unsigned char>(extension[0])) == 'b' &&
+  return extension.size() == 3 && std::tolower(static_cast<unsigned char>(extension[0])) == 'b' &&
          std::tolower(static_cast<unsigned char>(extension[1])) == 'm' &&
          std::tolower(static_cast<unsigned char>(extension[2])) == 'p';
 }

@@ -14,6 +14,11 @@ class TBitmap;
 // empty extension included, the JPEG decoder. The file's contents play no part.
 bool IsBmpFileName(const std::string& path);
 
+// A path as the file dialogs hand it to the commands, and as the messages name the file:
+// absolute, "." and ".." taken out by the text alone (the path as given when the working folder
+// cannot be read).
+std::string FullPath(const std::string& path);
+
 // Opens the reader the name selects (the header is read; nothing large is allocated).
 std::unique_ptr<TPictureReader> OpenPicture(const std::string& path);
 

@@ -13,12 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cassert>
-#include <condition_variable>
-#include <deque>
-#include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -40,13 +35,6 @@
 namespace {
 
 constexpr std::int32_t kReadRows = 16;  // rows the reader decodes at a time
-
-// The file dialogs hand the commands full paths, and the messages name the file by them.
-std::string FullPath(const std::string& path) {
-  std::error_code error;
-  const std::filesystem::path full = std::filesystem::absolute(path, error);
-  return error ? path : full.lexically_normal().string();
-}
 
 constexpr std::int32_t kDecodedRows = 24;    // decoded rows held: the reconstruction's lookahead
                                              // and the rows the last stage has still to measure
@@ -81,24 +69,28 @@ struct TRecoveredRow {
 class TRingRows {
  public:
   TRingRows(std::int32_t width, bool views) : width_(static_cast<std::size_t>(width)) {
-    const std::size_t per_row = Rounded(width_ * sizeof(TRGBPixel)) * 2 + Rounded(width_ * 4) +
-                                (views ? Rounded(width_ * 3) : 0);
-    block_ = TLargeBlock(static_cast<std::size_t>(kDecodedRows + kRecoveredRows) * per_row);
+    const std::size_t decoded_row = Bytes<TRGBPixel>() + Bytes<TCFASample>();
+    const std::size_t recovered_row = Bytes<TRGBPixel>() + (views ? Bytes<std::uint8_t>(3) : 0);
+    block_ = TLargeBlock(kDecodedRows * decoded_row + kRecoveredRows * recovered_row);
     next_ = static_cast<std::uint8_t*>(block_.Data());
     for (std::int32_t k = 0; k < kDecodedRows; ++k)
-      decoded_.push_back({Take<TRGBPixel>(), Take<TCFASample>()});
+      decoded.push_back({Take<TRGBPixel>(), Take<TCFASample>()});
     for (std::int32_t k = 0; k < kRecoveredRows; ++k)
-      recovered_.push_back({nullptr, Take<TRGBPixel>(), views ? Take<std::uint8_t>(3) : nullptr});
+      recovered.push_back({nullptr, Take<TRGBPixel>(), views ? Take<std::uint8_t>(3) : nullptr});
   }
-  std::vector<TDecodedRow> decoded_;
-  std::vector<TRecoveredRow> recovered_;
+  std::vector<TDecodedRow> decoded;
+  std::vector<TRecoveredRow> recovered;
 
  private:
-  static std::size_t Rounded(std::size_t bytes) { return (bytes + 63) / 64 * 64; }
+  // A row of `per_column` T a column, rounded up to whole cache lines.
+  template <class T>
+  std::size_t Bytes(std::size_t per_column = 1) const {
+    return (width_ * per_column * sizeof(T) + 63) / 64 * 64;
+  }
   template <class T>
   T* Take(std::size_t per_column = 1) {
     T* row = reinterpret_cast<T*>(next_);
-    next_ += Rounded(width_ * per_column * sizeof(T));
+    next_ += Bytes<T>(per_column);
     return row;
   }
   std::size_t width_;
@@ -137,7 +129,6 @@ class TSavedFile {
     writer_.reset();
   }
   void Abandon() { writer_.reset(); }  // the temporary file goes; the target stays as it was
-  bool Failed() const { return error_.has_value(); }
   const std::optional<std::string>& Error() const { return error_; }
 
  private:
@@ -149,7 +140,7 @@ class TSavedFile {
   std::optional<std::string> error_;
 };
 
-// One step's faults (collected piece by piece on the pipeline thread) or other error.
+// One step's faults (collected piece by piece, on whichever thread did the work) or other error.
 struct TStep {
   TFaultGuard guard;
   std::optional<std::string> error;
@@ -242,8 +233,8 @@ TPictureResult RunPicture(const std::string& path, const TPictureRunSettings& se
   const bool views_needed = recovered_file || observer != nullptr;
   const bool heat_map = map_file || observer != nullptr;
   TRingRows ring_rows(w, views_needed);
-  TRowRing<TDecodedRow> decoded(std::move(ring_rows.decoded_));
-  TRowRing<TRecoveredRow> recovered(std::move(ring_rows.recovered_));
+  TRowRing<TDecodedRow> decoded(std::move(ring_rows.decoded));
+  TRowRing<TRecoveredRow> recovered(std::move(ring_rows.recovered));
 
   // The reader: decoding (its faults the decoding step's), the copy into OriginalImage's form
   // and the mosaic (its faults the mosaic step's); the decoded rows and the mosaic view saved.

@@ -5,7 +5,6 @@
 // the window does.
 #include "python/engine.h"
 
-#include <filesystem>
 #include <new>
 #include <sstream>
 #include <type_traits>
@@ -277,10 +276,7 @@ std::vector<std::string> ExpandPaths(const std::vector<std::string>& paths) {
 }
 
 std::string FullPathOf(const std::string& path) {
-  // As the pipeline opens a picture: absolute, "." and ".." taken out by the text alone.
-  std::error_code error;
-  const std::filesystem::path full = std::filesystem::absolute(path, error);
-  return error ? path : full.lexically_normal().string();
+  return FullPath(path);
 }
 
 struct TTextWriter::TState {

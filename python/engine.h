@@ -114,7 +114,7 @@ TMeanRow MeanOf(const std::vector<TRowForMean>& rows);
 // The batch's pictures for its PATH arguments (folders expanded). TArgumentError.
 std::vector<std::string> ExpandPaths(const std::vector<std::string>& paths);
 
-// The full path the batch opens a picture by.
+// The full path the batch opens a picture by (the command layer's FullPath).
 std::string FullPathOf(const std::string& path);
 
 // The batch's CSV or JSON text, piece by piece as the rows come.
