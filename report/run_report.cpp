@@ -12,7 +12,7 @@
 
 #include "platform/errors.h"
 #include "platform/png/png_writer.h"
-#include "platform/png/replacing_file.h"
+#include "platform/replacing_file.h"
 
 struct TRunReportState {
   std::string folder;  // DIR/

@@ -6,19 +6,15 @@
 // way leaves it incomplete); devices and pipes are always written in place, pipes in file order
 // and only when something reads them.
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <mutex>
 #include <new>
 #include <string>
 #include <vector>
@@ -27,89 +23,13 @@
 #include "platform/bmp/bmp_encoding.h"
 #include "platform/bmp/bmp_writer.h"
 #include "platform/errors.h"
+#include "platform/replacing_file.h"
 
 namespace {
-
-// While any writer is alive, exceeding the file-size limit makes write() fail with EFBIG instead
-// of the signal ending the process. Counted, so that writers on several threads share one
-// change of the signal's disposition and the last one puts the previous one back.
-class TFileSizeSignalIgnored {
- public:
-  TFileSizeSignalIgnored() {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    if (users_++ > 0) return;
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    restore_ = ::sigaction(SIGXFSZ, &ignore, &previous_) == 0;
-  }
-  ~TFileSizeSignalIgnored() {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    if (--users_ == 0 && restore_) ::sigaction(SIGXFSZ, &previous_, nullptr);
-  }
-  TFileSizeSignalIgnored(const TFileSizeSignalIgnored&) = delete;
-  TFileSizeSignalIgnored& operator=(const TFileSizeSignalIgnored&) = delete;
-
- private:
-  static inline std::mutex mutex_;
-  static inline int users_ = 0;
-  static inline struct sigaction previous_ {};
-  static inline bool restore_ = false;
-};
-
-// Writes all `count` bytes, at `offset` or (offset < 0) where the descriptor stands.
-bool WriteAll(int fd, const std::uint8_t* bytes, std::size_t count, std::int64_t offset) {
-  while (count > 0) {
-    const ssize_t written = offset < 0 ? ::write(fd, bytes, count)
-                                       : ::pwrite(fd, bytes, count, static_cast<off_t>(offset));
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    bytes += written;
-    count -= static_cast<std::size_t>(written);
-    if (offset >= 0) offset += written;
-  }
-  return true;
-}
-
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// A new file beside `target`, opened for writing under a name no other file has; -1 with errno
-// set when the folder allows none.
-int CreateFileBeside(const std::string& target, std::string& temporary) {
-  static std::atomic<unsigned> counter{0};
-  const std::string stem =
-      FolderOf(target) + "/." + NameOf(target).substr(0, 64) + "." + std::to_string(::getpid());
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
-    temporary = stem + "-" + std::to_string(counter++) + "-" +
-                std::to_string(static_cast<unsigned long long>(ticks) % 1000000) + ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  errno = EEXIST;
-  return -1;
-}
 
 // Read-only by its attributes, whatever the privileges of the process.
 bool IsReadOnly(const std::string& path, const struct stat& info) {
   return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path.c_str(), W_OK) != 0;
-}
-
-void SyncFolder(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);  // best effort: the rename itself has already happened
-  ::close(fd);
 }
 
 // Bytes of rows gathered before they are written together.

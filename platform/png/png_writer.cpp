@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/errors.h"
-#include "platform/png/replacing_file.h"
+#include "platform/replacing_file.h"
 
 namespace {
 
