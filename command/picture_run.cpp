@@ -56,10 +56,11 @@ struct TDecodedRow {
   TCFASample* cfa;
 };
 
-// A row as the pipeline hands it on: the decoded row (held until the last stage is done with
-// it), the reconstruction and its view.
+// A row as the pipeline hands it on: the decoded row and its mosaic (held until the last stage
+// is done with them), the reconstruction and its view.
 struct TRecoveredRow {
   const TRGBPixel* original;
+  const TCFASample* cfa;
   TRGBPixel* recovered;
   std::uint8_t* view;
 };
@@ -76,7 +77,8 @@ class TRingRows {
     for (std::int32_t k = 0; k < kDecodedRows; ++k)
       decoded.push_back({Take<TRGBPixel>(), Take<TCFASample>()});
     for (std::int32_t k = 0; k < kRecoveredRows; ++k)
-      recovered.push_back({nullptr, Take<TRGBPixel>(), views ? Take<std::uint8_t>(3) : nullptr});
+      recovered.push_back(
+          {nullptr, nullptr, Take<TRGBPixel>(), views ? Take<std::uint8_t>(3) : nullptr});
   }
   std::vector<TDecodedRow> decoded;
   std::vector<TRecoveredRow> recovered;
@@ -215,7 +217,8 @@ TPictureResult RunPicture(const std::string& path, const TPictureRunSettings& se
   std::optional<TSavedFile> map_file;
   if (settings.error_map) map_file = saved_file("deltae");
 
-  TStep mosaic_step, demosaic_step, map_step, observer_step;
+  TStep mosaic_step, demosaic_step, map_step;
+  TFaultGuard observer_faults;  // the report's own: no value of the picture depends on them
   std::array<TStep, kMeasures.size()> measure_steps;
   std::array<std::unique_ptr<TMeasureAccumulator>, kMeasures.size()> measures;
   for (std::size_t i = 0; i < kMeasures.size(); ++i) {
@@ -276,7 +279,6 @@ TPictureResult RunPicture(const std::string& path, const TPictureRunSettings& se
     // run, this one gives way (a request; the stage still runs whenever the others wait).
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 5);
     std::vector<std::uint8_t> map_line, original_line, mosaic_line;
-    std::vector<TCFASample> observed_cfa;
     std::vector<double> delta_e;
     if (heat_map) {
       map_line.resize(line_bytes);
@@ -285,7 +287,6 @@ TPictureResult RunPicture(const std::string& path, const TPictureRunSettings& se
     if (observer != nullptr) {
       original_line.resize(line_bytes);
       mosaic_line.resize(line_bytes);
-      observed_cfa.resize(pixels);
     }
     // An observer that throws ends the run; the other stages are turned away rather than left
     // waiting.
@@ -306,11 +307,10 @@ TPictureResult RunPicture(const std::string& path, const TPictureRunSettings& se
         }
         if (observer != nullptr) {
           PaintRecoveredRow(original, original_line.data(), w);  // the decoded bytes again
-          SampleMosaicRow(original, observed_cfa.data(), w);
-          PaintMosaicRow(observed_cfa.data(), mosaic_line.data(), w);
-          observer_step.guard.Collect();  // the report's own; no value of the picture depends on it
+          PaintMosaicRow(slot->cfa, mosaic_line.data(), w);
           observer->Row({r, original_line.data(), mosaic_line.data(), slot->view, delta_e.data(),
                          map_line.data()});
+          observer_faults.Collect();  // kept from the measure collected next
         }
         decoded.Release(r);
         recovered.Release(r);
@@ -338,7 +338,10 @@ TPictureResult RunPicture(const std::string& path, const TPictureRunSettings& se
   };
   rows.done = [&](std::int32_t r) {
     demosaic_step.guard.Collect();
-    out->original = decoded.Take(r)->original;  // published, and held until the last stage is done
+    const TDecodedRow* decoded_row =
+        decoded.Take(r);  // published, held until the last stage is done
+    out->original = decoded_row->original;
+    out->cfa = decoded_row->cfa;
     const TRGBPixel* original = out->original;
     const TRGBPixel* reconstructed = out->recovered;
     if (views_needed) PaintRecoveredRow(reconstructed, out->view, w);
