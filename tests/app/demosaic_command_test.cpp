@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "app/views.h"
 #include "app_harness.h"
 #include "cfa/demosaic.h"
 #include "command/views.h"
@@ -72,8 +71,9 @@ TEST_F(DemosaicCommandTest, TheCommandGivesThePlainReferencesImageAndView) {
     EXPECT_TRUE(backend_.Boxes().empty());
     EXPECT_EQ(Recovered(), expected.recovered);
     EXPECT_EQ(Rows(*frmMain->imgShow->Picture()->Bitmap()), expected.view);
-    // The view is what ShowRecovered paints of the reconstruction: repainting changes nothing.
-    ShowRecovered(*frmMain, RecoveredImage, ImageHeight, ImageWidth);
+    // The view is what PaintRecoveredView paints of the reconstruction: repainting changes nothing.
+    PaintRecoveredView(*frmMain->imgShow->Picture()->Bitmap(), RecoveredImage, ImageHeight,
+                       ImageWidth);
     EXPECT_EQ(Rows(*frmMain->imgShow->Picture()->Bitmap()), expected.view);
     EXPECT_TRUE(frmMain->imgShow->Visible());
     EXPECT_FALSE(frmMain->imgOriginal->Visible());
