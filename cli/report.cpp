@@ -1,5 +1,6 @@
 #include "cli/report.h"
 
+#include "metrics/psnr/psnr_value.h"
 #include "platform/float_to_str.h"
 
 namespace {
@@ -31,7 +32,7 @@ std::optional<long double> ColumnMean(const std::vector<std::optional<long doubl
   long long count = 0;
   for (const std::optional<long double>& value : values) {
     if (!value) continue;
-    if (*value == kSentinel) return kSentinel;
+    if (*value == kTooSmallToMeasure) return kTooSmallToMeasure;
     sum += *value;
     ++count;
   }

@@ -18,9 +18,6 @@ const TRow& HeaderRow();
 // A picture's row: each value as FloatToStr gives it with `separator`, empty when it failed.
 TRow PictureRow(const TPictureResult& result, const std::string& separator);
 
-// The value standing for an error too small to measure.
-constexpr long double kSentinel = 1000000000.0L;
-
 // Mean of the values present: their sum in long double, added in input order, over their
 // count, so that the mean of one value is that value; the sentinel when any of them is the
 // sentinel; nothing when none is present.

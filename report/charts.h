@@ -6,10 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "metrics/psnr/psnr_value.h"
 #include "report/histogram.h"
-
-// The value the measures give for an error too small to measure (an exact match).
-constexpr double kTooSmallToMeasure = 1000000000.0;
 
 // An axis from 0 to `top` in ticks `step` apart, labelled with `decimals` digits.
 struct TAxis {

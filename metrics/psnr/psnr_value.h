@@ -6,6 +6,10 @@
 #include "metrics/numerics/log10.h"
 #include "platform/errors.h"
 
+// The PSNR of a mean squared difference below 1e-6, "too small to measure" (the texts and the
+// report's charts tell it by this exact value).
+constexpr long double kTooSmallToMeasure = 1000000000.0L;
+
 // mean = S / divisor in extended, held in single; 10 log10(65025 / mean) with the logarithm of
 // the double quotient correctly rounded, or 1000000000 when the mean is below 1e-6. EInvalidOp
 // when the divisor is 0, the mean 0 / 0 of an empty region (raised, not computed).
@@ -16,5 +20,5 @@ inline long double PSNRFromSum(std::int64_t sum, std::int64_t divisor) {
     const long double quotient = 65025.0L / mean;
     return 10.0L * CorrectlyRoundedLog10(static_cast<double>(quotient));
   }
-  return 1000000000.0L;
+  return kTooSmallToMeasure;
 }
