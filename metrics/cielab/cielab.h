@@ -36,6 +36,7 @@ class TMeanDeltaE {
 long double MeanDeltaE(TRGBPixel** first, TRGBPixel** second, std::int32_t height,
                        std::int32_t width);
 
-// The Delta E of every pixel pair of a row, as the mean adds it (the value before it enters the
-// single-precision sum), for the heat map and the report.
+// The Delta E of every pixel pair of a row by the definition (lab_pixel.h), exact to the bit,
+// 0 where the pair is equal. For the tests and --verify; the heat map and the report form their
+// per-pixel values with their own double formula (command/heat_map.h).
 void DeltaERow(const TRGBPixel* first, const TRGBPixel* second, std::int32_t width, double* out);

@@ -1,6 +1,5 @@
 // The fast CIELab conversion of runs: the tables of the scheme (lab_scheme.h), its scalar form
-// (the baseline, and AVX2, where four lanes at a time did not pay), eight pixels at a time for
-// AVX-512 (lab_avx512.h).
+// (the baseline and AVX2 levels), eight pixels at a time for AVX-512 (lab_avx512.h).
 #include "metrics/cielab/lab_kernel.h"
 
 #include <cmath>

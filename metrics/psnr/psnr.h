@@ -48,7 +48,7 @@ long double PlanePSNR(std::int32_t** first, std::int32_t** second, std::int32_t 
 long double ColorPSNR(TRGBPixel** first, TRGBPixel** second, std::int32_t height,
                       std::int32_t width);
 
-// plane[r][c] = the channel of image[r][c], for every pixel of the whole image: the planes the
-// plane commands measure with PlanePSNR.
+// plane[r][c] = the channel of image[r][c], for every pixel of the whole image: the planes of the
+// whole-image PlanePSNR (the tests and benchmarks; the commands read the channel in place).
 void ExtractChannel(TRGBPixel** image, std::int32_t** plane, std::int32_t height,
                     std::int32_t width, TChannel channel);

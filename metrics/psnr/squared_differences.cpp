@@ -2,7 +2,7 @@
 // lanes at a time: the products of the even and the odd 32-bit lanes are formed separately as
 // exact 64-bit products (pmuldq) and summed in 64-bit lanes. AVX2 pays on pictures in the
 // caches (Kodak's: 1.7 times the baseline); at 24 MP both read at the memory's speed. The
-// channel of a pixel run goes the plain way: at 24 MP vectors for it did not pay.
+// channel of a pixel run is summed by plain code.
 #include "metrics/psnr/squared_differences.h"
 
 #include "metrics/numerics/simd.h"
