@@ -1,5 +1,7 @@
 #include "report/histogram.h"
 
+#include "metrics/numerics/region.h"
+
 std::size_t TDeltaEHistogram::Bin(double delta_e) {
   if (!(delta_e < kHistogramTop)) return kHistogramBins - 1;
   if (!(delta_e > 0)) return 0;
@@ -9,8 +11,9 @@ std::size_t TDeltaEHistogram::Bin(double delta_e) {
 
 void TDeltaEHistogram::AddRegionRow(const double* delta_e, std::int32_t row, std::int32_t height,
                                     std::int32_t width) {
-  if (row < 3 || row > height - 4) return;
-  for (std::int32_t c = 3; c <= width - 4; ++c)
+  const TMeasuredRegion region = MeasuredRegion(height, width);
+  if (row < region.first_row || row >= region.end_row) return;
+  for (std::int32_t c = region.first_column; c < region.end_column; ++c)
     Add(delta_e[c]);
 }
 
