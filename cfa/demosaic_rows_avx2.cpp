@@ -1,13 +1,10 @@
 // The row kernels with 256-bit vectors: eight pixels of one column parity at a time, weights in
 // single precision, N, S and e in double precision (four lanes at a time), exactly as the
 // baseline kernels (see demosaic_rows.cpp for why double precision keeps every bit).
-#include <immintrin.h>
-
 #include <cstdint>
 
 #include "cfa/demosaic_rows.h"
-
-#define MOSAICLAB_AVX2 __attribute__((target("avx2")))
+#include "simd/targets.h"
 
 namespace {
 

@@ -1,11 +1,8 @@
 // The view rows with 256-bit vectors, eight pixels (24 bytes) at a time.
-#include <immintrin.h>
-
 #include <cstdint>
 
 #include "cfa/view_rows.h"
-
-#define MOSAICLAB_AVX2 __attribute__((target("avx2")))
+#include "simd/targets.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "metrics/cielab/lab_pixel.h"
 #include "metrics/numerics/lane_mask.h"
 #include "metrics/numerics/pixel_lanes.h"
-#include "metrics/numerics/simd.h"
+#include "simd/targets.h"
 
 namespace {
 
@@ -44,8 +44,8 @@ struct alignas(64) TPlanes {
 
 // The differing pairs into planes and their places into where, sixteen pairs a step. The count,
 // or -1 when a channel lies outside 0..255.
-METRICS_AVX512 std::int32_t Compress(const TRGBPixel* first, const TRGBPixel* second,
-                                     std::int32_t n, TPlanes& planes, std::int32_t* where) {
+MOSAICLAB_AVX512 std::int32_t Compress(const TRGBPixel* first, const TRGBPixel* second,
+                                       std::int32_t n, TPlanes& planes, std::int32_t* where) {
   const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   std::int32_t m = 0;
   __m512i all = _mm512_setzero_si512();
@@ -81,7 +81,7 @@ METRICS_AVX512 std::int32_t Compress(const TRGBPixel* first, const TRGBPixel* se
 }
 
 // Eight values of a plane as doubles (0 past the valid lanes).
-METRICS_AVX512 inline __m512d Load(const std::int32_t* p, __mmask8 valid) {
+MOSAICLAB_AVX512 inline __m512d Load(const std::int32_t* p, __mmask8 valid) {
   return _mm512_cvtepi32_pd(_mm256_maskz_loadu_epi32(valid, p));
 }
 
@@ -107,7 +107,7 @@ METRICS_AVX512 inline __m512d Load(const std::int32_t* p, __mmask8 valid) {
 
 // The Delta E of the m pairs of the planes into e.
 template <TDeltaE kValues>
-METRICS_AVX512 void LabAndDeltaE(const TPlanes& planes, std::int32_t m, double* e) {
+MOSAICLAB_AVX512 void LabAndDeltaE(const TPlanes& planes, std::int32_t m, double* e) {
   const lab_scheme::TRegisters r = lab_scheme::LoadRegisters();
   for (std::int32_t k = 0; k < m; k += 8) {
     const __mmask8 valid = static_cast<__mmask8>(FirstLanes(m - k, 8));
@@ -139,8 +139,9 @@ METRICS_AVX512 void LabAndDeltaE(const TPlanes& planes, std::int32_t m, double* 
   }
 }
 
-METRICS_AVX512 std::int32_t Avx512(const TRGBPixel* first, const TRGBPixel* second, std::int32_t n,
-                                   TDeltaE values, double* e, std::int32_t* where) {
+MOSAICLAB_AVX512 std::int32_t Avx512(const TRGBPixel* first, const TRGBPixel* second,
+                                     std::int32_t n, TDeltaE values, double* e,
+                                     std::int32_t* where) {
   TPlanes planes;
   const std::int32_t m = Compress(first, second, n, planes, where);
   if (m < 0) return Baseline(first, second, n, e, where, TSimdLevel::Avx512);

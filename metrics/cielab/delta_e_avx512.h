@@ -17,12 +17,12 @@
 // summed with error-free additions but for the small parts.
 #pragma once
 
-#include "metrics/numerics/simd.h"
+#include "simd/targets.h"
 
 namespace delta_e_avx512 {
 
 // (sum, error) with sum + error == a + b exactly.
-METRICS_AVX512 inline __m512d TwoSum(__m512d a, __m512d b, __m512d* error) {
+MOSAICLAB_AVX512 inline __m512d TwoSum(__m512d a, __m512d b, __m512d* error) {
   const __m512d sum = _mm512_add_pd(a, b);
   const __m512d b_part = _mm512_sub_pd(sum, a);
   const __m512d a_part = _mm512_sub_pd(sum, b_part);
@@ -32,7 +32,7 @@ METRICS_AVX512 inline __m512d TwoSum(__m512d a, __m512d b, __m512d* error) {
 
 // *e = sqrt of the sum of squares of the three differences (exact doubles) rounded to double;
 // returns the lanes where that is the definition's value.
-METRICS_AVX512 inline __mmask8 DeltaEOfLanes(const __m512d (&d)[3], __m512d* e) {
+MOSAICLAB_AVX512 inline __mmask8 DeltaEOfLanes(const __m512d (&d)[3], __m512d* e) {
   __m512d squares[3], errors[3];
   for (int c = 0; c < 3; ++c) {
     squares[c] = _mm512_mul_pd(d[c], d[c]);
@@ -65,7 +65,7 @@ METRICS_AVX512 inline __mmask8 DeltaEOfLanes(const __m512d (&d)[3], __m512d* e) 
 // those and rounding within 2^-53 again. Here S from a product and two fused multiply-adds of
 // non-negative terms, within 3 2^-53, and the root within 2.5 2^-53 of sqrt(S): together within
 // 4 2^-53 (1 + 2^-50) of the root, less than 2^-50 of either.
-METRICS_AVX512 inline __mmask8 ApproximateDeltaEOfLanes(const __m512d (&d)[3], __m512d* e) {
+MOSAICLAB_AVX512 inline __mmask8 ApproximateDeltaEOfLanes(const __m512d (&d)[3], __m512d* e) {
   *e = _mm512_sqrt_pd(
       _mm512_fmadd_pd(d[0], d[0], _mm512_fmadd_pd(d[1], d[1], _mm512_mul_pd(d[2], d[2]))));
   return 0xFF;

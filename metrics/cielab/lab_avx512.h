@@ -7,7 +7,7 @@
 
 #include "metrics/cielab/lab_scheme.h"
 #include "metrics/numerics/midpoint.h"
-#include "metrics/numerics/simd.h"
+#include "simd/targets.h"
 
 namespace lab_scheme {
 
@@ -15,7 +15,7 @@ struct TRegisters {
   __m512d exponent_root, centre_root_lo, centre_root_hi, inverse_lo, inverse_hi;
 };
 
-METRICS_AVX512 inline TRegisters LoadRegisters() {
+MOSAICLAB_AVX512 inline TRegisters LoadRegisters() {
   const TTables& tables = Tables();
   TRegisters r;
   r.exponent_root = _mm512_load_pd(tables.exponent_root);
@@ -26,13 +26,13 @@ METRICS_AVX512 inline TRegisters LoadRegisters() {
   return r;
 }
 
-METRICS_AVX512 inline __m512d ToSingle(__m512d v) {
+MOSAICLAB_AVX512 inline __m512d ToSingle(__m512d v) {
   return _mm512_cvtps_pd(_mm512_cvtpd_ps(v));
 }
 
 // cr R + cg G + cb B of non-negative terms.
-METRICS_AVX512 inline __m512d Row(double cr, double cg, double cb, __m512d R, __m512d G,
-                                  __m512d B) {
+MOSAICLAB_AVX512 inline __m512d Row(double cr, double cg, double cb, __m512d R, __m512d G,
+                                    __m512d B) {
   return _mm512_fmadd_pd(
       _mm512_set1_pd(cb), B,
       _mm512_fmadd_pd(_mm512_set1_pd(cg), G, _mm512_mul_pd(_mm512_set1_pd(cr), R)));
@@ -42,7 +42,7 @@ METRICS_AVX512 inline __m512d Row(double cr, double cg, double cb, __m512d R, __
 // to *near. The cube root is formed for the lanes at or below the threshold too, from whatever
 // table entries their bits select, and discarded; the straight line only when there are such
 // lanes (rarely: channels of a few levels).
-METRICS_AVX512 inline __m512d Compand(__m512d t, const TRegisters& r, __mmask8* near) {
+MOSAICLAB_AVX512 inline __m512d Compand(__m512d t, const TRegisters& r, __mmask8* near) {
   const __mmask8 above = _mm512_cmp_pd_mask(t, _mm512_set1_pd(cielab::kThreshold), _CMP_GT_OQ);
   const __m512i bits = _mm512_castpd_si512(t);
   const __m512i exponent = _mm512_srli_epi64(bits, 52);  // low 3 bits: e + 7
@@ -76,8 +76,8 @@ struct TLanes {
 
 // L, a, b of eight pixels with channels R, G, B (doubles holding integers in 0..255); returns
 // the lanes with a value near a midpoint (the caller converts them by the definition).
-METRICS_AVX512 inline __mmask8 LabOfLanes(__m512d R, __m512d G, __m512d B, const TRegisters& r,
-                                          TLanes* out) {
+MOSAICLAB_AVX512 inline __mmask8 LabOfLanes(__m512d R, __m512d G, __m512d B, const TRegisters& r,
+                                            TLanes* out) {
   const __m512d X = Row(cielab::kXR, cielab::kXG, cielab::kXB, R, G, B);
   const __m512d Y = Row(cielab::kYR, cielab::kYG, cielab::kYB, R, G, B);
   const __m512d Z = Row(cielab::kZR, cielab::kZG, cielab::kZB, R, G, B);

@@ -8,7 +8,7 @@
 #include "metrics/cielab/lab_pixel.h"
 #include "metrics/cielab/lab_scheme.h"
 #include "metrics/numerics/lane_mask.h"
-#include "metrics/numerics/simd.h"
+#include "simd/targets.h"
 
 namespace lab_scheme {
 
@@ -45,7 +45,7 @@ void Baseline(const TRGBPixel* source, TLabPixel* target, std::int32_t count) {
   }
 }
 
-METRICS_AVX512 void Avx512(const TRGBPixel* source, TLabPixel* target, std::int32_t count) {
+MOSAICLAB_AVX512 void Avx512(const TRGBPixel* source, TLabPixel* target, std::int32_t count) {
   const lab_scheme::TRegisters r = lab_scheme::LoadRegisters();
   // Channel c of pixel p is integer 3 p + c of the run; the second register holds 16..23.
   const __m512i pick_r = _mm512_setr_epi32(0, 3, 6, 9, 12, 15, 18, 21, 0, 0, 0, 0, 0, 0, 0, 0);

@@ -17,7 +17,7 @@
 #include <cstdlib>
 
 #include "metrics/numerics/pixel_lanes.h"
-#include "metrics/numerics/simd.h"
+#include "simd/targets.h"
 
 namespace {
 
@@ -70,13 +70,13 @@ inline bool SomePixelDiffersTwice(std::uint64_t differ) {
 }
 
 // The sum over c of channel c of pixel i, in lane i.
-METRICS_AVX512 inline __m512i PerPixelSum(const __m512i (&v)[3]) {
+MOSAICLAB_AVX512 inline __m512i PerPixelSum(const __m512i (&v)[3]) {
   return _mm512_add_epi32(_mm512_add_epi32(ChannelOfPixels(v, 0), ChannelOfPixels(v, 1)),
                           ChannelOfPixels(v, 2));
 }
 
-METRICS_AVX512 std::int64_t WholeAvx512(const TRGBPixel* first, const TRGBPixel* second,
-                                        std::int32_t n) {
+MOSAICLAB_AVX512 std::int64_t WholeAvx512(const TRGBPixel* first, const TRGBPixel* second,
+                                          std::int32_t n) {
   const __m512i limit = _mm512_set1_epi32(255);
   __m512i total = _mm512_setzero_si512();  // below 255 n / 16 a lane
   for (std::int32_t k = 0; k < n; k += 16) {
@@ -97,8 +97,8 @@ METRICS_AVX512 std::int64_t WholeAvx512(const TRGBPixel* first, const TRGBPixel*
   return _mm512_reduce_add_epi32(total);
 }
 
-METRICS_AVX512 std::int32_t Avx512(const TRGBPixel* first, const TRGBPixel* second, std::int32_t n,
-                                   double* roots, std::int32_t* where) {
+MOSAICLAB_AVX512 std::int32_t Avx512(const TRGBPixel* first, const TRGBPixel* second,
+                                     std::int32_t n, double* roots, std::int32_t* where) {
   const __m512i limit = _mm512_set1_epi32(255);
   const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   std::int32_t m = 0;

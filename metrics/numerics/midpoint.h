@@ -17,7 +17,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "metrics/numerics/simd.h"
+#include "simd/targets.h"
 
 namespace midpoint_detail {
 
@@ -37,7 +37,7 @@ inline bool NearFloatMidpoint(double v, int margin_bits) {
 }
 
 // The same test on eight lanes.
-METRICS_AVX512 inline __mmask8 NearFloatMidpoint(__m512d v, int margin_bits) {
+MOSAICLAB_AVX512 inline __mmask8 NearFloatMidpoint(__m512d v, int margin_bits) {
   const __m512i shifted = _mm512_sub_epi64(
       _mm512_castpd_si512(v),
       _mm512_set1_epi64(static_cast<std::int64_t>(midpoint_detail::Offset(margin_bits))));

@@ -7,13 +7,13 @@
 
 #include "imaging/working_images.h"
 #include "metrics/numerics/lane_mask.h"
-#include "metrics/numerics/simd.h"
+#include "simd/targets.h"
 
 static_assert(sizeof(TRGBPixel) == 3 * sizeof(std::int32_t));
 
 // The integers of pixels p[0] .. p[pixels - 1] (pixels at most 16), zero past them; a short
 // block is read with masked loads, which touch no memory past the run.
-METRICS_AVX512 inline void LoadPixels(const TRGBPixel* p, int pixels, __m512i (&v)[3]) {
+MOSAICLAB_AVX512 inline void LoadPixels(const TRGBPixel* p, int pixels, __m512i (&v)[3]) {
   const std::int32_t* in = &p->R;
   for (int part = 0; part < 3; ++part) {
     v[part] = pixels == 16
@@ -25,7 +25,7 @@ METRICS_AVX512 inline void LoadPixels(const TRGBPixel* p, int pixels, __m512i (&
 
 // Channel c of pixel i in lane i, from the three vectors of LoadPixels (or of values computed
 // lane by lane from them): two permutes.
-METRICS_AVX512 inline __m512i ChannelOfPixels(const __m512i (&v)[3], int c) {
+MOSAICLAB_AVX512 inline __m512i ChannelOfPixels(const __m512i (&v)[3], int c) {
   const __m512i index = _mm512_add_epi32(
       _mm512_setr_epi32(0, 3, 6, 9, 12, 15, 18, 21, 24, 27, 30, 33, 36, 39, 42, 45),
       _mm512_set1_epi32(c));

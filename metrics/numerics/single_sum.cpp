@@ -41,7 +41,7 @@
 
 #include "metrics/numerics/lane_mask.h"
 #include "metrics/numerics/midpoint.h"
-#include "metrics/numerics/simd.h"
+#include "simd/targets.h"
 
 namespace {
 
@@ -112,8 +112,8 @@ std::int32_t AddBaseline(float& sum, const double* terms, std::int32_t n, TTermK
 }
 
 // Blocks of 64 terms, eight at a time (the lanes past the end read as 0, which adds nothing).
-METRICS_AVX512 std::int32_t AddAvx512(float& sum, const double* terms, std::int32_t n,
-                                      TTermKind kind) {
+MOSAICLAB_AVX512 std::int32_t AddAvx512(float& sum, const double* terms, std::int32_t n,
+                                        TTermKind kind) {
   constexpr std::int32_t kBlock = 64;
   std::int32_t k = 0;
   while (k < n) {

@@ -5,7 +5,7 @@
 // channel of a pixel run is summed by plain code.
 #include "metrics/psnr/squared_differences.h"
 
-#include "metrics/numerics/simd.h"
+#include "simd/targets.h"
 
 static_assert(sizeof(TRGBPixel) == 3 * sizeof(std::int32_t));
 
@@ -35,7 +35,7 @@ std::int64_t Baseline(const std::int32_t* a, const std::int32_t* b, std::int64_t
   return sum;
 }
 
-METRICS_AVX2 std::int64_t Avx2(const std::int32_t* a, const std::int32_t* b, std::int64_t count) {
+MOSAICLAB_AVX2 std::int64_t Avx2(const std::int32_t* a, const std::int32_t* b, std::int64_t count) {
   __m256i even = _mm256_setzero_si256();
   __m256i odd = _mm256_setzero_si256();
   std::int64_t k = 0;

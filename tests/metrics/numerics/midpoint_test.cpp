@@ -13,7 +13,7 @@
 
 namespace {
 
-METRICS_AVX512 int Avx512Lanes(const double* v, int margin) {
+MOSAICLAB_AVX512 int Avx512Lanes(const double* v, int margin) {
   return NearFloatMidpoint(_mm512_loadu_pd(v), margin);
 }
 

@@ -1,5 +1,6 @@
-// The vector intrinsics for the kernels of metrics/, and the one block of compiler pragmas they
-// need. Include it in every file with vector code.
+// The vector intrinsics for the kernels of cfa/ and metrics/, the targets of the kernels above
+// the baseline, and the one block of compiler pragmas they need. Include it in every file with
+// vector code.
 #pragma once
 
 #include <immintrin.h>
@@ -14,5 +15,5 @@
 
 // The targets of the kernels above the baseline (x86-64-v2): the levels of simd/simd_level.h,
 // AVX2, and AVX-512 for AVX-512F/BW/VL with FMA.
-#define METRICS_AVX2 [[gnu::target("avx2")]]
-#define METRICS_AVX512 [[gnu::target("avx2,fma,avx512f,avx512bw,avx512vl")]]
+#define MOSAICLAB_AVX2 [[gnu::target("avx2")]]
+#define MOSAICLAB_AVX512 [[gnu::target("avx2,fma,avx512f,avx512bw,avx512vl")]]
