@@ -34,9 +34,9 @@ void ReleaseWorkingImages() {
 
 void AllocateWorkingImages() {
   try {
-    const std::uint64_t h = ImageHeight < 0 ? 0 : static_cast<std::uint64_t>(ImageHeight);
-    const std::uint64_t w = ImageWidth < 0 ? 0 : static_cast<std::uint64_t>(ImageWidth);
     if (ImageHeight < 0 || ImageWidth < 0) throw EOutOfMemory();
+    const auto h = static_cast<std::uint64_t>(ImageHeight);
+    const auto w = static_cast<std::uint64_t>(ImageWidth);
     const std::uint64_t tables = RoundUp(CheckedBytes(h, 3 * sizeof(void*)));
     const std::uint64_t cfa = RoundUp(CheckedBytes(h, w, sizeof(TCFASample)));
     const std::uint64_t rgb = RoundUp(CheckedBytes(h, w, sizeof(TRGBPixel)));
