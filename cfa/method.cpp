@@ -1,0 +1,136 @@
+#include "cfa/method.h"
+
+#include <cctype>
+#include <vector>
+
+#include "cfa/bilinear.h"
+#include "cfa/demosaic.h"
+
+namespace {
+
+// gradient: the window's Demosaic on the stripe mosaic, clamped.
+bool StripeOnly(const TCfaPattern& pattern) {
+  return pattern.IsStripe();
+}
+bool SingleSample(const TCfaPattern& pattern) {
+  return !pattern.IsStripe();
+}
+
+std::string AnySize(const TCfaPattern&, std::int32_t, std::int32_t) {
+  return "";
+}
+
+std::uint64_t GradientBytes(const TCfaPattern&, std::int32_t, std::int32_t width) {
+  return 256 * (static_cast<std::uint64_t>(width) + 64);  // the ring of split rows
+}
+
+void GradientStreamed(const TCfaPattern&, std::int32_t height, std::int32_t width,
+                      const TMethodRows& rows) {
+  TDemosaicRows demosaic;
+  demosaic.input = [&](std::int32_t row) { return rows.input(row).pairs; };
+  demosaic.output = rows.output;
+  demosaic.done = rows.done;
+  DemosaicStreamed(height, width, 0, height, /*clamp=*/true, demosaic);
+}
+
+void GradientReference(const TCfaPattern&, const TMosaicImage& mosaic, TRGBPixel** out,
+                       std::int32_t height, std::int32_t width) {
+  DemosaicCFAReference(mosaic.pairs, out, height, width);
+  ClampRecovered(out, height, width);
+}
+
+// What StreamedByReference holds: the mosaic, the output and their row tables.
+std::uint64_t WholePictureBytes(const TCfaPattern&, std::int32_t height, std::int32_t width) {
+  return (static_cast<std::uint64_t>(width) * (sizeof(TCFASample) + sizeof(TRGBPixel)) + 64) *
+         static_cast<std::uint64_t>(height);
+}
+
+void BilinearStreamed(const TCfaPattern& pattern, std::int32_t height, std::int32_t width,
+                      const TMethodRows& rows) {
+  StreamedByReference(
+      [](const TCfaPattern& p, const TMosaicImage& m, TRGBPixel** o, std::int32_t h,
+         std::int32_t w) { BilinearReference(p, m, o, h, w); },
+      pattern, height, width, rows);
+}
+
+void BilinearTable(const TCfaPattern& pattern, const TMosaicImage& mosaic, TRGBPixel** out,
+                   std::int32_t height, std::int32_t width) {
+  BilinearReference(pattern, mosaic, out, height, width);
+}
+
+}  // namespace
+
+const std::vector<TMethod>& Methods() {
+  static const std::vector<TMethod> methods = {
+      {"gradient", "gradient-weighted colour-difference interpolation (the window's Demosaic)",
+       "stripe only", StripeOnly, AnySize, GradientBytes, GradientStreamed, GradientReference},
+      {"bilinear", "weighted mean of the nearest known samples of each channel", "every pattern",
+       SingleSample, BilinearTooSmall, WholePictureBytes, BilinearStreamed, BilinearTable},
+  };
+  return methods;
+}
+
+const TMethod* FindMethod(const std::string& name) {
+  std::string lower = name;
+  for (char& c : lower)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const TMethod& method : Methods())
+    if (lower == method.name) return &method;
+  return nullptr;
+}
+
+const TMethod& DefaultMethod(const TCfaPattern& pattern) {
+  return *FindMethod(pattern.IsStripe() ? "gradient" : "bilinear");
+}
+
+void ReconstructImage(const TMethod& method, const TCfaPattern& pattern,
+                      const TMosaicImage& mosaic, TRGBPixel** out, std::int32_t height,
+                      std::int32_t width) {
+  TMethodRows rows;
+  rows.input = [&](std::int32_t row) {
+    TMosaicRow line;
+    if (mosaic.pairs != nullptr) line.pairs = mosaic.pairs[row];
+    if (mosaic.samples != nullptr) line.samples = mosaic.samples[row];
+    return line;
+  };
+  rows.output = [&](std::int32_t row) { return out[row]; };
+  method.streamed(pattern, height, width, rows);
+}
+
+void StreamedByReference(void (*reference)(const TCfaPattern&, const TMosaicImage&, TRGBPixel**,
+                                           std::int32_t, std::int32_t),
+                         const TCfaPattern& pattern, std::int32_t height, std::int32_t width,
+                         const TMethodRows& rows) {
+  const bool pairs = pattern.IsStripe();
+  const std::size_t w = static_cast<std::size_t>(width);
+  std::vector<std::vector<TCFASample>> pair_rows;
+  std::vector<std::vector<std::uint8_t>> sample_rows;
+  std::vector<TCFASample*> pair_table;
+  std::vector<std::uint8_t*> sample_table;
+  for (std::int32_t r = 0; r < height; ++r) {
+    const TMosaicRow line = rows.input(r);
+    if (pairs) {
+      pair_rows.emplace_back(line.pairs, line.pairs + w);
+    } else {
+      sample_rows.emplace_back(line.samples, line.samples + w);
+    }
+  }
+  for (auto& row : pair_rows)
+    pair_table.push_back(row.data());
+  for (auto& row : sample_rows)
+    sample_table.push_back(row.data());
+  std::vector<std::vector<TRGBPixel>> out_rows(static_cast<std::size_t>(height),
+                                               std::vector<TRGBPixel>(w));
+  std::vector<TRGBPixel*> out_table;
+  for (auto& row : out_rows)
+    out_table.push_back(row.data());
+  const TMosaicImage mosaic{pairs ? pair_table.data() : nullptr,
+                            pairs ? nullptr : sample_table.data()};
+  reference(pattern, mosaic, out_table.data(), height, width);
+  for (std::int32_t r = 0; r < height; ++r) {
+    TRGBPixel* target = rows.output(r);
+    std::copy(out_rows[static_cast<std::size_t>(r)].begin(),
+              out_rows[static_cast<std::size_t>(r)].end(), target);
+    if (rows.done) rows.done(r);
+  }
+}
