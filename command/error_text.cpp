@@ -16,3 +16,14 @@ std::string ErrorBoxTextOf(const std::exception_ptr& error) {
     return "";  // not one of the platform's errors: the error box shows an empty message
   }
 }
+
+std::string ErrorTextWithReasonOf(const std::exception_ptr& error) {
+  std::string text = ErrorBoxTextOf(error);
+  try {
+    std::rethrow_exception(error);
+  } catch (const Exception& e) {
+    if (!e.Reason().empty()) text += (text.empty() ? "" : " ") + e.Reason();
+  } catch (...) {
+  }
+  return text;
+}

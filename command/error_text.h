@@ -7,3 +7,8 @@
 #include <string>
 
 std::string ErrorBoxTextOf(const std::exception_ptr& error);
+
+// The same text followed by the error's reason, when it carries one ("Invalid floating point
+// operation. A 4 × 4 picture has no measured region (7 × 7 at least)"): what the batch, the
+// report and Python show.
+std::string ErrorTextWithReasonOf(const std::exception_ptr& error);

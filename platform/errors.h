@@ -5,14 +5,20 @@
 #include <exception>
 #include <string>
 
+// Besides its message an error may carry the reason behind it, in a sentence of its own ("A 4 ×
+// 4 picture has no measured region (7 × 7 at least)"): the window shows the message alone, the
+// front ends without a window the message and then the reason.
 class Exception : public std::exception {
  public:
-  explicit Exception(std::string message) : message_(std::move(message)) {}
+  explicit Exception(std::string message, std::string reason = "")
+      : message_(std::move(message)), reason_(std::move(reason)) {}
   const std::string& Message() const noexcept { return message_; }
+  const std::string& Reason() const noexcept { return reason_; }
   const char* what() const noexcept override { return message_.c_str(); }
 
  private:
   std::string message_;
+  std::string reason_;
 };
 
 // Memory for a picture or a temporary could not be had (or would exceed physical memory).
@@ -26,9 +32,11 @@ class EMathError : public Exception {
  public:
   using Exception::Exception;
 };
+
 class EInvalidOp : public EMathError {
  public:
-  EInvalidOp() : EMathError("Invalid floating point operation") {}
+  explicit EInvalidOp(std::string reason = "")
+      : EMathError("Invalid floating point operation", std::move(reason)) {}
 };
 class EZeroDivide : public EMathError {
  public:
@@ -60,11 +68,13 @@ class EWriteError : public Exception {
 // Decoders.
 class EInvalidGraphic : public Exception {
  public:
-  EInvalidGraphic() : Exception("Bitmap image is not valid") {}
+  explicit EInvalidGraphic(std::string reason = "")
+      : Exception("Bitmap image is not valid", std::move(reason)) {}
 };
 class EJPEG : public Exception {  // "JPEG error #%d"
  public:
-  explicit EJPEG(int code) : Exception("JPEG error #" + std::to_string(code)), code_(code) {}
+  explicit EJPEG(int code, std::string reason = "")
+      : Exception("JPEG error #" + std::to_string(code), std::move(reason)), code_(code) {}
   int Code() const noexcept { return code_; }
 
  private:
