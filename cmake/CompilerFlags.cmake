@@ -20,6 +20,8 @@ add_compile_options(-Wall -Wextra -Wpedantic -ffp-contract=off -fno-fast-math)
 add_compile_options(-march=x86-64-v2)
 
 if(MOSAICLAB_SANITIZE)
+  # The standard containers check their bounds too (operator[], front(), back() and the like).
+  add_compile_definitions(_GLIBCXX_ASSERTIONS)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
