@@ -35,8 +35,9 @@ std::int32_t Apply(const TFilter& filter, const TMosaicImage& mosaic, std::int32
   std::int32_t sum = 0;
   for (std::int32_t dy = -2; dy <= 2; ++dy)
     for (std::int32_t dx = -2; dx <= 2; ++dx)
-      sum += filter[dy + 2][dx + 2] *
-             mosaic.samples[MirrorIndex(y + dy, height)][MirrorIndex(x + dx, width)];
+      if (filter[dy + 2][dx + 2] != 0)
+        sum += filter[dy + 2][dx + 2] *
+               mosaic.samples[MirrorIndex(y + dy, height)][MirrorIndex(x + dx, width)];
   return sum;
 }
 
