@@ -200,15 +200,39 @@ inline void StorePixels16(TLanes128, const std::uint8_t* r, const std::uint8_t* 
   }
 }
 
+// Each 32-byte output (eight channels) is shuffled out of the three planes, each broadcast to
+// both halves, with zeros for the upper three bytes of every channel.
+struct TWideMasks {
+  std::int8_t at[6][3][32];  // [32-byte output][plane][byte]
+};
+constexpr TWideMasks MakeWideMasks() {
+  TWideMasks masks{};
+  for (int out = 0; out < 6; ++out)
+    for (int plane = 0; plane < 3; ++plane)
+      for (int j = 0; j < 32; ++j) {
+        const int channel = 8 * out + j / 4;  // of the 48 channels of 16 pixels
+        masks.at[out][plane][j] =
+            static_cast<std::int8_t>(j % 4 == 0 && channel % 3 == plane ? channel / 3 : -1);
+      }
+  return masks;
+}
+inline constexpr TWideMasks kWideMasks = MakeWideMasks();
+
 MOSAICLAB_AVX2 inline void StorePixels16(TLanes256, const std::uint8_t* r, const std::uint8_t* g,
                                          const std::uint8_t* b, TRGBPixel* out) {
-  const __m128i vr = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r));
-  const __m128i vg = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g));
-  const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+  const __m256i vr =
+      _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r)));
+  const __m256i vg =
+      _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(g)));
+  const __m256i vb =
+      _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b)));
   auto* to = reinterpret_cast<__m256i*>(out);
-  for (int block = 0; block < 3; ++block) {
-    const __m128i packed = PackedBlock(block, vr, vg, vb);
-    _mm256_storeu_si256(to + 2 * block, _mm256_cvtepu8_epi32(packed));
-    _mm256_storeu_si256(to + 2 * block + 1, _mm256_cvtepu8_epi32(_mm_srli_si128(packed, 8)));
+  for (int k = 0; k < 6; ++k) {
+    const auto* mask = reinterpret_cast<const __m256i*>(kWideMasks.at[k]);
+    const __m256i v =
+        _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(vr, _mm256_loadu_si256(mask)),
+                                        _mm256_shuffle_epi8(vg, _mm256_loadu_si256(mask + 1))),
+                        _mm256_shuffle_epi8(vb, _mm256_loadu_si256(mask + 2)));
+    _mm256_storeu_si256(to + k, v);
   }
 }
