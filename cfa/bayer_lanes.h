@@ -86,6 +86,18 @@ inline void StoreInterleavedBytes(std::uint8_t* p, TLanes128 even, TLanes128 odd
   _mm_storeu_si128(reinterpret_cast<__m128i*>(p), bytes);
 }
 
+// Mosaic bytes to 16-bit lanes: kCount samples widened; 2 kCount samples split into their even
+// and odd columns.
+inline void WidenBytes(TLanes128, const std::uint8_t* in, std::int16_t* out) {
+  const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_cvtepu8_epi16(bytes));
+}
+inline void SplitBytes(TLanes128, const std::uint8_t* in, std::int16_t* even, std::int16_t* odd) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(even), _mm_and_si128(bytes, _mm_set1_epi16(0xff)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(odd), _mm_srli_epi16(bytes, 8));
+}
+
 struct TLanes256 {
   static constexpr std::int32_t kCount = 16;
   __m256i v;
@@ -156,6 +168,18 @@ MOSAICLAB_AVX2 inline void StoreInterleavedBytes(std::uint8_t* p, TLanes256 even
   const __m256i bytes = _mm256_packus_epi16(_mm256_unpacklo_epi16(even.v, odd.v),
                                             _mm256_unpackhi_epi16(even.v, odd.v));
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), bytes);
+}
+
+MOSAICLAB_AVX2 inline void WidenBytes(TLanes256, const std::uint8_t* in, std::int16_t* out) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_cvtepu8_epi16(bytes));
+}
+MOSAICLAB_AVX2 inline void SplitBytes(TLanes256, const std::uint8_t* in, std::int16_t* even,
+                                      std::int16_t* odd) {
+  const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(even),
+                      _mm256_and_si256(bytes, _mm256_set1_epi16(0xff)));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(odd), _mm256_srli_epi16(bytes, 8));
 }
 
 // Planar bytes to pixels: 16 pixels {r[i], g[i], b[i]} as TRGBPixel's three 32-bit channels.
