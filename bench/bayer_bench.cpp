@@ -1,6 +1,7 @@
 // The Bayer methods (malvar, menon) on the benchmark pictures' rggb mosaic, one thread, from the
 // mosaic rows to the clamped TRGBPixel rows: streamed into a ring of 16 output rows as the batch
-// reads them (fast), or into a whole picture (fast-picture), and the plain references. Beside
+// reads them (fast; fast-baseline with the baseline's kernels), or into a whole picture
+// (fast-picture), and the plain references. Beside
 // them, in the same run and on the same mosaic, the OpenCV peers they are measured against
 // (when OpenCV is there): cv::demosaicing's bilinear (for malvar) and VNG (for menon) with one
 // thread into a preallocated Mat (our rggb is OpenCV's BayerBG). And the --verify checks of both
@@ -64,9 +65,9 @@ void Touch(const TRowTable<TRGBPixel>& rows) {
 }
 
 // The streamed kernel into `ring` output rows reused in turn (the picture's height for a whole
-// picture).
+// picture), with the kernels of at most `level`.
 void BM_Streamed(benchmark::State& state, const char* method_name, std::int32_t ring,
-                 std::int32_t width, std::int32_t height) {
+                 TSimdLevel level, std::int32_t width, std::int32_t height) {
   const TMethod& method = *FindMethod(method_name);
   const TCfaPattern rggb = TCfaPattern::Parse("rggb");
   const TRowTable<std::uint8_t>& mosaic = Mosaic(width, height);
@@ -79,10 +80,12 @@ void BM_Streamed(benchmark::State& state, const char* method_name, std::int32_t 
     return line;
   };
   rows.output = [&out, ring](std::int32_t r) { return out[r % ring]; };
+  SetSimdCap(level);
   for (auto _ : state) {
     method.streamed(rggb, height, width, rows);
     benchmark::ClobberMemory();
   }
+  SetSimdCap(TSimdLevel::Avx512);
   SetRate(state, width, height);
 }
 
@@ -120,10 +123,13 @@ const bool kRegistered = [] {
     for (const char* method : {"malvar", "menon"}) {
       const std::string stage = std::string(method) == "malvar" ? "Malvar" : "Menon";
       benchmark::RegisterBenchmark(Name((stage + "/fast").c_str(), w, h).c_str(), BM_Streamed,
-                                   method, kOutputRing, w, h)
+                                   method, kOutputRing, TSimdLevel::Avx512, w, h)
+          ->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(Name((stage + "/fast-baseline").c_str(), w, h).c_str(),
+                                   BM_Streamed, method, kOutputRing, TSimdLevel::Baseline, w, h)
           ->Unit(benchmark::kMillisecond);
       benchmark::RegisterBenchmark(Name((stage + "/fast-picture").c_str(), w, h).c_str(),
-                                   BM_Streamed, method, h, w, h)
+                                   BM_Streamed, method, h, TSimdLevel::Avx512, w, h)
           ->Unit(benchmark::kMillisecond);
       // One iteration of a reference on 6000 x 4000 takes tens of seconds and exceeds the
       // minimum time by itself.
