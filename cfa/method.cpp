@@ -82,10 +82,12 @@ const std::vector<TMethod>& Methods() {
        "stripe only", StripeOnly, AnySize, GradientBytes, GradientStreamed, GradientReference},
       {"bilinear", "weighted mean of the nearest known samples of each channel", "every pattern",
        SingleSample, BilinearTooSmall, WholePictureBytes, BilinearStreamed, BilinearTable},
-      {"malvar", "Malvar-He-Cutler: the gradient-corrected linear 5 x 5 filters", "Bayer only",
-       BayerOnly, MalvarTooSmall, MalvarStreamedBytes, MalvarStreamed, MalvarTable},
+      {"malvar", "Malvar-He-Cutler: the gradient-corrected linear 5 x 5 filters",
+       "rggb, bggr, grbg, gbrg", BayerOnly, MalvarTooSmall, MalvarStreamedBytes, MalvarStreamed,
+       MalvarTable},
       {"menon", "Menon-Andriani-Calvagno: directional green, a posteriori decision, refinement",
-       "Bayer only", BayerOnly, MenonTooSmall, MenonStreamedBytes, MenonStreamed, MenonTable},
+       "rggb, bggr, grbg, gbrg", BayerOnly, MenonTooSmall, MenonStreamedBytes, MenonStreamed,
+       MenonTable},
   };
   return methods;
 }
