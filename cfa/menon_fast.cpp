@@ -8,7 +8,7 @@
 //   step 3 row t - 6 of the choice and the chosen C (d_V reads D_V two rows up, which at the top
 //     are mirrors of rows below),
 //   step 4 row t - 7 of dX8, dY8 at G sites: 8 (X - G), 8 (Y - G), X the row's chroma, Y the
-//     other (the G of a chroma site is 4 sample - C, so these are sums of two C),
+//     other (4 G at a chroma site is 4 sample - C, so these are sums of two C),
 //   steps 4 and 5a row t - 8 of dY16 = 16 (Y - sample) and dG24 = 24 (sample - G) at chroma
 //     sites,
 //   step 5b row t - 9 of dX48, dY48 = 48 (X - G), 48 (Y - G) at G sites,
@@ -16,9 +16,10 @@
 //
 // Each step reads the rows of the planes it needs within two rows of its own, mirrored into the
 // picture; a plane's ring holds every row from the oldest any reader still needs to the newest
-// (its slot is the row's mirrored index modulo the ring's size). Known samples are only ever
-// added to, never replaced by, differences, so the arithmetic is exact in 16 bits (the last sum
-// in 32); every value is the reference's, bit for bit.
+// (its slot is the row's mirrored index modulo the ring's size). The planes hold colour
+// differences in the scale of their step rather than whole values, so every one fits in 16 bits
+// (cfa/bayer_rows.h has the bounds) and only the last sum, in 144ths, is taken in 32; the
+// arithmetic is exact, every value the reference's, bit for bit.
 #include <cassert>
 #include <cstring>
 
