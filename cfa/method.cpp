@@ -5,6 +5,8 @@
 
 #include "cfa/bilinear.h"
 #include "cfa/demosaic.h"
+#include "cfa/malvar.h"
+#include "cfa/menon.h"
 
 namespace {
 
@@ -58,6 +60,20 @@ void BilinearTable(const TCfaPattern& pattern, const TMosaicImage& mosaic, TRGBP
   BilinearReference(pattern, mosaic, out, height, width);
 }
 
+bool BayerOnly(const TCfaPattern& pattern) {
+  return pattern.IsBayer();
+}
+
+void MalvarTable(const TCfaPattern& pattern, const TMosaicImage& mosaic, TRGBPixel** out,
+                 std::int32_t height, std::int32_t width) {
+  MalvarReference(pattern, mosaic, out, height, width);
+}
+
+void MenonTable(const TCfaPattern& pattern, const TMosaicImage& mosaic, TRGBPixel** out,
+                std::int32_t height, std::int32_t width) {
+  MenonReference(pattern, mosaic, out, height, width);
+}
+
 }  // namespace
 
 const std::vector<TMethod>& Methods() {
@@ -66,6 +82,12 @@ const std::vector<TMethod>& Methods() {
        "stripe only", StripeOnly, AnySize, GradientBytes, GradientStreamed, GradientReference},
       {"bilinear", "weighted mean of the nearest known samples of each channel", "every pattern",
        SingleSample, BilinearTooSmall, WholePictureBytes, BilinearStreamed, BilinearTable},
+      {"malvar", "Malvar-He-Cutler: the gradient-corrected linear 5 x 5 filters",
+       "rggb, bggr, grbg, gbrg", BayerOnly, MalvarTooSmall, MalvarStreamedBytes, MalvarStreamed,
+       MalvarTable},
+      {"menon", "Menon-Andriani-Calvagno: directional green, a posteriori decision, refinement",
+       "rggb, bggr, grbg, gbrg", BayerOnly, MenonTooSmall, MenonStreamedBytes, MenonStreamed,
+       MenonTable},
   };
   return methods;
 }

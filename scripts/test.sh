@@ -9,10 +9,14 @@
 #                                asserts on there too
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
+# Packages only the tests and the benchmarks need, which run.sh does not install: OpenCV for the
+# peers the Bayer reconstructions are timed against (their benchmarks are left out without it).
+TEST_PACKAGES=(libopencv-dev)
+
 mode=${1:-release}
 case "$mode" in
   release|--release)
-    ensure_packages "${PACKAGES[@]}"
+    ensure_packages "${PACKAGES[@]}" "${TEST_PACKAGES[@]}"
     configure_and_build "$ROOT/build" -DCMAKE_BUILD_TYPE=Release
     ctest --test-dir "$ROOT/build" --output-on-failure -j "$JOBS" --timeout 600
     ;;
