@@ -19,7 +19,7 @@ Row = Dict[str, Any]
 def _process_as_given(full_path: str, given: str) -> Row:
     # The batch names a picture as it was given and opens it by its full path: a worker in
     # another folder reads the same file and reports the same texts.
-    row = _core.process(full_path)
+    row = _core._batch_row(full_path)
     row["file"] = given
     return row
 

@@ -41,8 +41,9 @@ def test_two_local_workers_print_the_batch_csv_of_the_samples():
 
 
 def test_joining_a_running_cluster_prints_the_batch_json(cluster, mixed):
-    # Relative paths, from another folder than the workers': the texts are the batch's still.
-    arguments = ["--format", "json", "mixed", "missing.jpg"]
+    # Relative paths, from another folder than the workers': the texts are the batch's still
+    # (the empty PATH too, which the batch reports as a file it cannot open).
+    arguments = ["--format", "json", "mixed", "missing.jpg", ""]
     module = run_module(["--scheduler", cluster.scheduler_address, *arguments], cwd=mixed.parent)
     batch = run_batch(arguments, cwd=mixed.parent)
     assert (module.returncode, batch.returncode) == (1, 1), module.stderr
