@@ -388,6 +388,7 @@ PYBIND11_MODULE(_core, m) {
   py::options options;
   options.disable_function_signatures();  // each docstring begins with its own
   m.doc() = "The compiled core of mosaiclab; import mosaiclab, which re-exports it.";
+  m.attr("__version__") = MOSAICLAB_VERSION;  // the project's version, from its CMake project
 
   if (py::dtype::of<long double>().itemsize() != sizeof(long double))
     throw std::runtime_error("numpy.longdouble is not this compiler's long double");

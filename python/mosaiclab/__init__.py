@@ -13,6 +13,7 @@ extended values (numpy.longdouble) and the same texts (float_to_str).
 
 from mosaiclab._core import (
     Error,
+    __version__,
     b_plane_psnr,
     color_psnr,
     demosaic,

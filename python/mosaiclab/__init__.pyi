@@ -11,6 +11,8 @@ _CFA = numpy.typing.NDArray[numpy.int32]
 _Number = Union[numpy.longdouble, float, int]
 _Row = Dict[str, Any]
 
+__version__: str
+
 class Error(RuntimeError):
     """An error of the window; str() is the error box's text."""
 

@@ -5,13 +5,14 @@ import ast
 import os
 import pathlib
 import pydoc
+import re
 import struct
 
 import numpy
 import pytest
 
 import mosaiclab
-from conftest import MEASURE_COLUMNS, SAMPLE_NAMES, SAMPLES, bmp_pixels
+from conftest import MEASURE_COLUMNS, ROOT, SAMPLE_NAMES, SAMPLES, bmp_pixels
 
 MEASURES = (
     mosaiclab.g_plane_psnr,
@@ -224,6 +225,12 @@ def test_paths_that_name_no_file_raise_value_errors(path, text, tmp_path):
         with pytest.raises(ValueError, match=text):
             call(path(tmp_path))
     assert os.listdir(tmp_path) == ["kept.bmp"] and (tmp_path / "kept.bmp").read_bytes() == kept
+
+
+def test_version_is_the_projects():
+    declared = re.search(r"project\(mosaiclab VERSION ([0-9.]+)",
+                         (ROOT / "CMakeLists.txt").read_text()).group(1)
+    assert mosaiclab.__version__ == declared
 
 
 @pytest.mark.parametrize("value,separator,text", [
