@@ -28,7 +28,7 @@ from mosaiclab._core import (
     r_plane_psnr,
     save_bmp,
 )
-from mosaiclab._dataset import run_dataset
+from mosaiclab._dataset import ClusterError, run_dataset
 
 __all__ = [
     "Error",
@@ -46,4 +46,5 @@ __all__ = [
     "process",
     "save_bmp",
     "run_dataset",
+    "ClusterError",
 ]
