@@ -1,9 +1,11 @@
 """The compiled core of the mosaiclab package, made by the project's own CMake build: only the
 module's target and the libraries under it (no window, tests or benchmarks), for the Python
-that runs this build. The package's metadata is in pyproject.toml."""
+that runs this build. The package's metadata is in pyproject.toml, but for its version: that of
+the CMake project, which the module also carries as mosaiclab.__version__."""
 
 import os
 import pathlib
+import re
 import shutil
 import subprocess
 import sys
@@ -12,6 +14,8 @@ from setuptools import Extension, setup
 from setuptools.command.build_ext import build_ext
 
 ROOT = pathlib.Path(__file__).resolve().parent
+VERSION = re.search(r"project\(mosaiclab VERSION ([0-9.]+)",
+                    (ROOT / "CMakeLists.txt").read_text()).group(1)
 
 
 class CMakeBuild(build_ext):
@@ -31,4 +35,5 @@ class CMakeBuild(build_ext):
         shutil.copyfile(built, target)
 
 
-setup(ext_modules=[Extension("mosaiclab._core", sources=[])], cmdclass={"build_ext": CMakeBuild})
+setup(version=VERSION, ext_modules=[Extension("mosaiclab._core", sources=[])],
+      cmdclass={"build_ext": CMakeBuild})

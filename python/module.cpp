@@ -41,9 +41,20 @@ std::string Bytes(const py::handle& text, const char* name) {
   return std::string(py::reinterpret_steal<py::bytes>(bytes));
 }
 
-// A file name: str, bytes or os.PathLike, as the operating system takes it.
+// A PATH as the batch takes it: str, bytes or os.PathLike, as the operating system takes it.
+// The operating system's names end at a NUL byte, so one inside would name another file.
+std::string BatchPathArgument(const py::handle& path, const char* name) {
+  std::string file(py::module_::import("os").attr("fsencode")(path).cast<py::bytes>());
+  if (file.find('\0') != std::string::npos)
+    throw py::value_error(std::string(name) + " must not contain a NUL byte");
+  return file;
+}
+
+// A file to open or create: a PATH that is not empty (no file has the empty name).
 std::string PathArgument(const py::handle& path) {
-  return std::string(py::module_::import("os").attr("fsencode")(path).cast<py::bytes>());
+  std::string file = BatchPathArgument(path, "path");
+  if (file.empty()) throw py::value_error("path must not be empty");
+  return file;
 }
 
 std::string TypeName(const py::handle& value) {
@@ -315,8 +326,7 @@ void SaveBmp(const py::object& value, const py::object& path) {
   engine::SaveBmp(rgb.Data<std::uint8_t>(), rgb.height, rgb.width, file);
 }
 
-py::dict Process(const py::object& path) {
-  const std::string file = PathArgument(path);
+py::dict BatchRow(const std::string& file) {
   std::optional<engine::TBatchRow> result;
   {
     py::gil_scoped_release release;
@@ -329,6 +339,10 @@ py::dict Process(const py::object& path) {
   row["values"] = values;
   row["failed"] = py::bool_(result->failed);
   return row;
+}
+
+py::dict Process(const py::object& path) {
+  return BatchRow(PathArgument(path));
 }
 
 py::dict MeanRow(const py::iterable& rows) {
@@ -357,7 +371,7 @@ py::dict MeanRow(const py::iterable& rows) {
 py::list ExpandInputs(const py::iterable& paths) {
   std::vector<std::string> files;
   for (const py::handle path : paths)
-    files.push_back(PathArgument(path));
+    files.push_back(BatchPathArgument(path, "each path"));
   py::list pictures;
   for (const std::string& picture : engine::ExpandPaths(files))
     pictures.append(Text(picture));
@@ -374,6 +388,7 @@ PYBIND11_MODULE(_core, m) {
   py::options options;
   options.disable_function_signatures();  // each docstring begins with its own
   m.doc() = "The compiled core of mosaiclab; import mosaiclab, which re-exports it.";
+  m.attr("__version__") = MOSAICLAB_VERSION;  // the project's version, from its CMake project
 
   if (py::dtype::of<long double>().itemsize() != sizeof(long double))
     throw std::runtime_error("numpy.longdouble is not this compiler's long double");
@@ -401,10 +416,11 @@ PYBIND11_MODULE(_core, m) {
 Decodes a JPEG or BMP file as the window's Load File does: the reader follows the name
 ("bmp" in any letter case is a BMP file, every other name a JPEG file).
 
-path: str, bytes or os.PathLike; opened by its full path.
+path: str, bytes or os.PathLike, not empty; opened by its full path.
 Returns an H x W x 3 uint8 array, R, G, B.
 Raises mosaiclab.Error with the error box's text ("Cannot open file /full/path.",
-"JPEG error #52.", "Bitmap image is not valid.", ...).)");
+"JPEG error #52.", "Bitmap image is not valid.", ...), ValueError for a path that is empty
+or holds a NUL byte.)");
 
   m.def("mosaic", &Mosaic, py::arg("rgb"),
         R"(mosaic(rgb) -> numpy.ndarray
@@ -496,27 +512,38 @@ Writes a picture as the window's Save File writes the picture on view: an uncomp
 24-bit BMP, bottom row first, whatever the name; an empty file for a 0 x 0 picture.
 
 rgb: H x W x 3 uint8 array, R, G, B.
-path: str, bytes or os.PathLike; created by its full path, replacing any file there.
-Raises mosaiclab.Error("Cannot create file /full/path.") or ("Stream write error.").)");
+path: str, bytes or os.PathLike, not empty; created by its full path, replacing any file
+there.
+Raises mosaiclab.Error("Cannot create file /full/path.") or ("Stream write error."),
+ValueError for a path that is empty or holds a NUL byte.)");
 
   m.def("process", &Process, py::arg("path"),
         R"(process(path) -> dict
 
 One picture through the batch's whole run: load, mosaic, demosaic and the six measures.
-Never raises for a failure of the picture.
+Never raises for a failure of the picture; ValueError for a path that is empty or holds a
+NUL byte.
 
 Returns the batch's row: the CSV's cells by column name ("file", "width", "height",
 "G Plane", "R Plane", "B Plane", "Color", "MeanSE", "MeanDCIELab", "error"), each the text
 mosaiclab-batch prints ("" when empty), plus "values", the six measures as numpy.longdouble
 (None when one failed), and "failed", whether any step failed.)");
 
+  m.def(
+      "_batch_row",
+      [](const py::object& path) { return BatchRow(BatchPathArgument(path, "path")); },
+      py::arg("path"),
+      "_batch_row(path) -> dict\n\nprocess() of a PATH as the batch takes it (an empty one "
+      "fails in its row).");
   m.def("_mean_row", &MeanRow, py::arg("rows"),
         "_mean_row(rows) -> dict\n\nThe batch's mean row of rows as process() returns them.");
   m.def("_expand_inputs", &ExpandInputs, py::arg("paths"),
         "_expand_inputs(paths) -> list\n\nThe batch's pictures for its PATH arguments.");
   m.def(
       "_full_path",
-      [](const py::object& path) { return Text(engine::FullPathOf(PathArgument(path))); },
+      [](const py::object& path) {
+        return Text(engine::FullPathOf(BatchPathArgument(path, "path")));
+      },
       py::arg("path"), "_full_path(path) -> str\n\nThe full path the batch opens a picture by.");
   m.attr("_columns") = [] {
     py::tuple names(engine::kColumnCount);

@@ -13,6 +13,7 @@ extended values (numpy.longdouble) and the same texts (float_to_str).
 
 from mosaiclab._core import (
     Error,
+    __version__,
     b_plane_psnr,
     color_psnr,
     demosaic,
@@ -27,7 +28,7 @@ from mosaiclab._core import (
     r_plane_psnr,
     save_bmp,
 )
-from mosaiclab._dataset import run_dataset
+from mosaiclab._dataset import ClusterError, run_dataset
 
 __all__ = [
     "Error",
@@ -45,4 +46,5 @@ __all__ = [
     "process",
     "save_bmp",
     "run_dataset",
+    "ClusterError",
 ]

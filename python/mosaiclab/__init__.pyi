@@ -11,8 +11,13 @@ _CFA = numpy.typing.NDArray[numpy.int32]
 _Number = Union[numpy.longdouble, float, int]
 _Row = Dict[str, Any]
 
+__version__: str
+
 class Error(RuntimeError):
     """An error of the window; str() is the error box's text."""
+
+class ClusterError(RuntimeError):
+    """A worker of the cluster cannot import mosaiclab; str() names it and the fix."""
 
 def load(path: _Path) -> _RGB:
     """Decodes a JPEG or BMP file as Load File does: H x W x 3 uint8, R, G, B."""
@@ -55,7 +60,10 @@ def process(path: _Path) -> _Row:
     numpy.longdouble or None) and "failed"."""
 
 def run_dataset(
-    paths: Sequence[_Path], client: Optional[Any] = None
+    paths: Union[_Path, Sequence[_Path]],
+    client: Optional[Any] = None,
+    worker_timeout: Optional[float] = 60,
 ) -> Tuple[List[_Row], _Row]:
-    """process() over a dataset on a dask.distributed Client (a LocalCluster when None):
-    the rows in input order and the batch's mean row."""
+    """process() over a dataset on a dask.distributed Client (threads of this process when
+    None): the rows in input order and the batch's mean row; the pictures left when the
+    cluster has had no worker for worker_timeout seconds fail in their rows."""

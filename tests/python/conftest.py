@@ -5,6 +5,7 @@ import csv
 import io
 import os
 import pathlib
+import signal
 import struct
 import subprocess
 import sys
@@ -22,10 +23,19 @@ BATCH = BUILD / "cli" / "mosaiclab-batch"
 MEASURE_COLUMNS = ("G Plane", "R Plane", "B Plane", "Color", "MeanSE", "MeanDCIELab")
 
 
-def run(arguments, cwd=None):
-    """Runs a program with its output into pipes (neither a terminal)."""
+def run(arguments, cwd=None, timeout=240):
+    """Runs a program with its output into pipes (neither a terminal), in a session of its own:
+    on a timeout the program and every process it started are killed."""
     env = dict(os.environ, PYTHONPATH=str(BUILD / "python"), PYTHONDONTWRITEBYTECODE="1")
-    return subprocess.run(arguments, cwd=cwd, env=env, capture_output=True, timeout=240)
+    with subprocess.Popen(arguments, cwd=cwd, env=env, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, start_new_session=True) as program:
+        try:
+            stdout, stderr = program.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            os.killpg(program.pid, signal.SIGKILL)
+            program.communicate()
+            raise
+    return subprocess.CompletedProcess(arguments, program.returncode, stdout, stderr)
 
 
 def run_module(arguments, cwd=None):

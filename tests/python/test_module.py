@@ -2,15 +2,17 @@
 of the samples, the layouts a numpy array may have, and every kind of bad input."""
 
 import ast
+import os
 import pathlib
 import pydoc
+import re
 import struct
 
 import numpy
 import pytest
 
 import mosaiclab
-from conftest import MEASURE_COLUMNS, SAMPLE_NAMES, SAMPLES, bmp_pixels
+from conftest import MEASURE_COLUMNS, ROOT, SAMPLE_NAMES, SAMPLES, bmp_pixels
 
 MEASURES = (
     mosaiclab.g_plane_psnr,
@@ -200,6 +202,35 @@ def test_wrong_arrays_raise_type_or_value_errors():
         with pytest.raises(error) as raised:
             call()
         assert text in str(raised.value)
+
+
+class EmptyPath(os.PathLike):
+    def __fspath__(self):
+        return ""
+
+
+@pytest.mark.parametrize("path,text", [
+    (lambda folder: "", "path must not be empty"),
+    (lambda folder: b"", "path must not be empty"),
+    (lambda folder: EmptyPath(), "path must not be empty"),
+    # The system's names end at a NUL: the file before it would be read or replaced.
+    (lambda folder: f"{folder}/kept.bmp\0.jpg", "path must not contain a NUL byte"),
+], ids=["str", "bytes", "PathLike", "NUL"])
+def test_paths_that_name_no_file_raise_value_errors(path, text, tmp_path):
+    kept = (SAMPLES / "mcm05.bmp").read_bytes()
+    (tmp_path / "kept.bmp").write_bytes(kept)
+    calls = [mosaiclab.load, mosaiclab.process,
+             lambda path: mosaiclab.save_bmp(random_rgb(2, 2), path)]
+    for call in calls:
+        with pytest.raises(ValueError, match=text):
+            call(path(tmp_path))
+    assert os.listdir(tmp_path) == ["kept.bmp"] and (tmp_path / "kept.bmp").read_bytes() == kept
+
+
+def test_version_is_the_projects():
+    declared = re.search(r"project\(mosaiclab VERSION ([0-9.]+)",
+                         (ROOT / "CMakeLists.txt").read_text()).group(1)
+    assert mosaiclab.__version__ == declared
 
 
 @pytest.mark.parametrize("value,separator,text", [
