@@ -26,5 +26,7 @@ long double ChannelPSNR(TRGBPixel** first, TRGBPixel** second, std::int32_t heig
                         std::int32_t width, TChannel channel, std::int32_t border);
 long double CPSNR(TRGBPixel** first, TRGBPixel** second, std::int32_t height, std::int32_t width,
                   std::int32_t border);
+long double SSIM(TRGBPixel** first, TRGBPixel** second, std::int32_t height, std::int32_t width,
+                 std::int32_t border);
 
 }  // namespace metrics_reference
