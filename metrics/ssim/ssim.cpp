@@ -106,7 +106,7 @@ struct TSSIM::TRing {
   std::int32_t columns;
   std::int32_t stride;
   std::unique_ptr<std::uint8_t[]> bytes;
-  alignas(32) double scratch[kSSIMScratchDoubles];
+  alignas(32) double scratch[kSSIMScratchDoubles] = {};  // finite from the start
 };
 
 TSSIM::TSSIM(std::int32_t height, std::int32_t width, std::int32_t border)

@@ -69,7 +69,9 @@ TEST(MeasuredRegionTest, EmptyRegionReasons) {
   // One region, either text: a shared accumulator serves the window's measures and others.
   const TRegionText window = TRegionText::kWindow;
   EXPECT_EQ(ReasonOf(TRegionRows(6, 6, kWindowBorder), &window), NoRegionReason(6, 6));
-  EXPECT_EQ(TRegionRows(7, 9, 3).Count(), 3);
+  TRegionRows rows(7, 9, 3);
+  rows.Visit(0, 7, [](std::int32_t) {});
+  EXPECT_EQ(rows.Count(), 3);
 }
 
 }  // namespace
