@@ -7,6 +7,7 @@
 
 #include "imaging/working_images.h"
 #include "metrics/cielab/cielab.h"
+#include "metrics/psnr/psnr.h"
 
 namespace metrics_reference {
 
@@ -19,5 +20,13 @@ float MeanColorDistance(TRGBPixel** first, TRGBPixel** second, std::int32_t heig
 void RGBToLab(TRGBPixel** source, TLabPixel** target, std::int32_t height, std::int32_t width);
 long double MeanDeltaE(TRGBPixel** first, TRGBPixel** second, std::int32_t height,
                        std::int32_t width);
+
+// The measures with a chosen border.
+long double ChannelPSNR(TRGBPixel** first, TRGBPixel** second, std::int32_t height,
+                        std::int32_t width, TChannel channel, std::int32_t border);
+long double CPSNR(TRGBPixel** first, TRGBPixel** second, std::int32_t height, std::int32_t width,
+                  std::int32_t border);
+long double SSIM(TRGBPixel** first, TRGBPixel** second, std::int32_t height, std::int32_t width,
+                 std::int32_t border);
 
 }  // namespace metrics_reference

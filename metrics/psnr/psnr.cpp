@@ -42,6 +42,7 @@ long double TColorPSNR::Value() const {
 long double PlanePSNR(std::int32_t** first, std::int32_t** second, std::int32_t height,
                       std::int32_t width) {
   const TMeasuredRegion region = MeasuredRegion(height, width);
+  if (region.Empty()) throw EInvalidOp(NoRegionReason(height, width));
   std::int64_t sum = 0;
   for (std::int32_t i = region.first_row; i < region.end_row; ++i) {
     sum += SumSquaredDifferences(first[i] + region.first_column, second[i] + region.first_column,

@@ -1,6 +1,7 @@
 // The last step of both PSNRs, from the exact sum of squared differences to the value shown.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 
 #include "metrics/numerics/log10.h"
@@ -21,4 +22,15 @@ inline long double PSNRFromSum(std::int64_t sum, std::int64_t divisor) {
     return 10.0L * CorrectlyRoundedLog10(static_cast<double>(quotient));
   }
   return kTooSmallToMeasure;
+}
+
+// The value of the measures with a chosen border (PSNR_R, PSNR_G, PSNR_B, CPSNR): the MSE
+// S / divisor in double, 10 log10(65025 / MSE) in double with the logarithm of the double
+// quotient correctly rounded, or 1000000000 when the MSE is 0 (S = 0). The divisor, the region's
+// pixels (times 3 for CPSNR), is positive: an empty region's error is raised before.
+inline long double PSNRFromMSE(std::int64_t sum, std::int64_t divisor) {
+  assert(divisor > 0);
+  if (sum == 0) return kTooSmallToMeasure;
+  const double mse = static_cast<double>(sum) / static_cast<double>(divisor);
+  return 10.0 * CorrectlyRoundedLog10(65025.0 / mse);
 }

@@ -172,6 +172,39 @@ TEST(EmptyRegionTest, EveryMeasureFailsWithInvalidOperation) {
   }
 }
 
+// The six's error carries the reason after the window's message, width first: the picture's
+// size and the least one with a region.
+TEST(EmptyRegionTest, TheSixGiveTheReason) {
+  std::mt19937_64 random(13);
+  struct Size {
+    std::int32_t height, width;
+    const char* reason;
+  };
+  for (const Size size :
+       {Size{4, 4, "A 4 \u00d7 4 picture has no measured region (7 \u00d7 7 at least)"},
+        Size{40, 6, "A 6 \u00d7 40 picture has no measured region (7 \u00d7 7 at least)"}}) {
+    auto first = FilledImage(size.height, size.width, {1, 2, 3});
+    auto second = FilledImage(size.height, size.width, {4, 5, 6});
+    std::vector<std::pair<std::string, std::function<void()>>> runs;
+    for (const TMeasureCase& measure : kMeasureCases) {
+      runs.emplace_back(measure.name, [&] { measure.fed(*first, *second, random, 2, false); });
+    }
+    runs.emplace_back("PlanePSNR on planes", [&] {
+      auto pa = metrics_test::Plane(*first, &TRGBPixel::G);
+      auto pb = metrics_test::Plane(*second, &TRGBPixel::G);
+      PlanePSNR(pa->Rows(), pb->Rows(), size.height, size.width);
+    });
+    for (const auto& [name, run] : runs) {
+      try {
+        run();
+        ADD_FAILURE() << name << " returned";
+      } catch (const EInvalidOp& error) {
+        EXPECT_EQ(error.Reason(), size.reason) << name;
+      }
+    }
+  }
+}
+
 // A row table of `height` rows of `width` pixels that all point at one shared row, but for the
 // first region row, which points at another: a region of billions of pixels in two rows.
 class TSharedRows {

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfenv>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "imaging/working_images.h"
@@ -57,6 +59,21 @@ inline std::unique_ptr<TRowTable<std::int32_t>> Plane(const TImage& image,
       (*plane)[i][j] = image[i][j].*channel;
   }
   return plane;
+}
+
+// Feeds an accumulator rows begin .. end - 1 of both tables in chunks of 1 to `largest` rows
+// (random sizes), then gives its value.
+template <class TAccumulator>
+long double FedInChunks(TAccumulator& accumulator, const TImage& first, const TImage& second,
+                        std::int32_t begin, std::int32_t end, std::int32_t largest,
+                        std::mt19937_64& random) {
+  for (std::int32_t row = begin; row < end;) {
+    const std::int32_t count =
+        std::min<std::int32_t>(end - row, 1 + static_cast<std::int32_t>(random() % largest));
+    accumulator.AddRows(first.Rows() + row, second.Rows() + row, row, count);
+    row += count;
+  }
+  return static_cast<long double>(accumulator.Value());
 }
 
 inline bool SameBits(long double a, long double b) {
