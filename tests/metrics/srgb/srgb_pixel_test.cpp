@@ -1,12 +1,18 @@
-// The definitions of srgb_pixel.h against values worked out independently, and CIEDE2000
-// against the published test pairs.
+// The definitions of srgb_pixel.h against values worked out independently, and CIEDE2000 (the
+// definition and the fast kernels at each level) against the published test pairs.
 #include "metrics/srgb/srgb_pixel.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "metrics/srgb/srgb_kernels.h"
+#include "simd/simd_level.h"
 
 namespace {
 
@@ -192,6 +198,49 @@ TEST(DeltaE2000Test, SharmaPairsAndTheirIntermediates) {
     EXPECT_NEAR(t.RT, c.RT, kFourDecimals);
     // The difference is symmetric in the pair.
     EXPECT_NEAR(DeltaE2000OfLab(c.second, c.first), dE, 1e-12);
+  }
+}
+
+// The fast kernels on the published pairs: pairs 10 and 14 (hues exactly 180 apart) and 22
+// (both hues 0, the mean hue where dtheta jumps) lie on jumps of the definition and are left to
+// it; every other pair, those just beside the jumps (9, 11 to 13) among them, the kernels decide
+// themselves, within their bound of the definition; all to the table's four decimals, with the
+// same bits at both levels.
+TEST(DeltaE2000Test, FastKernelsOnSharmaPairs) {
+  const std::int32_t n = static_cast<std::int32_t>(std::size(kSharmaPairs));
+  std::vector<double> lab[6];
+  for (const TSharmaPair& c : kSharmaPairs) {
+    const TSrgbLab* p[2] = {&c.first, &c.second};
+    for (int k = 0; k < 2; ++k) {
+      lab[3 * k].push_back(p[k]->L);
+      lab[3 * k + 1].push_back(p[k]->a);
+      lab[3 * k + 2].push_back(p[k]->b);
+    }
+  }
+  const TLabRun first{lab[0].data(), lab[1].data(), lab[2].data()};
+  const TLabRun second{lab[3].data(), lab[4].data(), lab[5].data()};
+  using TRun = std::int32_t (*)(TLabRun, TLabRun, std::int32_t, double*, std::int32_t*);
+  std::vector<std::vector<double>> values;
+  for (const auto& [level, run] :
+       {std::pair<TSimdLevel, TRun>{TSimdLevel::Baseline, srgb_baseline::DeltaE2000Run},
+        {TSimdLevel::Avx2, srgb_avx2::DeltaE2000Run}}) {
+    if (!SimdLevelSupported(level)) continue;
+    std::vector<double> e(n);
+    std::vector<std::int32_t> undecided(n);
+    undecided.resize(run(first, second, n, e.data(), undecided.data()));
+    EXPECT_EQ(undecided, (std::vector<std::int32_t>{9, 13, 21}));
+    for (const std::int32_t i : undecided)
+      e[i] = DeltaE2000OfLab(kSharmaPairs[i].first, kSharmaPairs[i].second);
+    for (std::int32_t i = 0; i < n; ++i) {
+      const TSharmaPair& c = kSharmaPairs[i];
+      EXPECT_NEAR(e[i], c.dE, kFourDecimals) << "pair " << i + 1;
+      const double defined = DeltaE2000OfLab(c.first, c.second);
+      EXPECT_NEAR(e[i], defined, 1e-12 * defined) << "pair " << i + 1;
+    }
+    values.push_back(e);
+  }
+  if (values.size() == 2) {
+    EXPECT_EQ(std::memcmp(values[0].data(), values[1].data(), n * sizeof(double)), 0);
   }
 }
 
