@@ -36,7 +36,10 @@ const TXyzTable& XyzTable();
   void LabRun(const TRGBPixel* pixels, std::int32_t count, double* L, double* a, double* b); \
   void DeltaE76Run(TLabRun first, TLabRun second, std::int32_t count, double* out);          \
   std::int32_t DeltaE2000Run(TLabRun first, TLabRun second, std::int32_t count, double* out, \
-                             std::int32_t* undecided);
+                             std::int32_t* undecided);                                       \
+  std::int32_t ZipperNeighbourRun(const TLabRun(&rows)[3], int missing, std::int32_t first,  \
+                                  std::int32_t end, double margin, std::uint8_t* neighbour,  \
+                                  double* distance, std::uint8_t* open);
 
 namespace srgb_baseline {
 MOSAICLAB_SRGB_KERNELS

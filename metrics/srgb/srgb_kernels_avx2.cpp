@@ -56,4 +56,10 @@ std::int32_t DeltaE2000Run(TLabRun first, TLabRun second, std::int32_t count, do
   return DeltaE2000RunAtLevel(first, second, count, out, undecided);
 }
 
+std::int32_t ZipperNeighbourRun(const TLabRun (&rows)[3], int missing, std::int32_t first,
+                                std::int32_t end, double margin, std::uint8_t* neighbour,
+                                double* distance, std::uint8_t* open) {
+  return ZipperNeighbourRunAtLevel(rows, missing, first, end, margin, neighbour, distance, open);
+}
+
 }  // namespace srgb_avx2

@@ -30,10 +30,11 @@ SRGB_LANES_TARGET inline V InverseCubeRoot(V t) {
   return r - r * (e * (1.0 / 3 - e * (2.0 / 9 - e * (14.0 / 81))));
 }
 
-// f(t) of the definition: t r^2 (r = t^(-1/3)) above the threshold, within 4 units of the last
-// place of cbrt's value; the same operations as the definition at or below it.
+// f(t) of the definition for t in [0, 1.0001] (x, y, z of channels in 0..255): t r^2
+// (r = t^(-1/3)) above the threshold, within 4 units of the last place of cbrt's value; the
+// same operations as the definition at or below it.
 SRGB_LANES_TARGET inline V Compand(V t) {
-  const V r = InverseCubeRoot(Min(Max(t, Splat(t, srgb::kThreshold)), Splat(t, 2.0)));
+  const V r = InverseCubeRoot(Max(t, Splat(t, srgb::kThreshold)));
   return Select(t > srgb::kThreshold, t * (r * r), srgb::kSlope * t + srgb::kOffset);
 }
 
@@ -151,9 +152,10 @@ SRGB_LANES_TARGET inline V SeventhPowerRatio(V c) {
 constexpr double kHueMargin = 1e-10;
 constexpr double kLargestChroma = 1000;
 
-// The CIEDE2000 difference of the pairs of a run, in three stages over chunks of kChunk lanes
-// values (each stage's iterations independent, so that the processor overlaps them), with the
-// notes' quantities formed without an angle where the definition takes one:
+// The CIEDE2000 difference of the pairs of a run, in four stages over chunks of kChunk groups of
+// lanes (each stage's iterations independent and short, so that the processor overlaps them and
+// keeps its registers), with the notes' quantities formed without an angle where the definition
+// takes one:
 //  - S = sqrt(C1' C2') e^(i dh'/2), dh' in [-180, 180], the principal square root of
 //    (a2' + i b2)(a1' - i b1) = dot + i cross (modulus P = C1' C2'): with
 //    m = ((P + |dot|) / 2)^(1/2) and n = |cross| / (2 m), S = (m, n sgn cross) where dot >= 0,
@@ -161,7 +163,7 @@ constexpr double kLargestChroma = 1000;
 //  - the mean hue's direction (cos, sin) is that of (a1' + i b1) S, or of the sum of both
 //    vectors where P = 0 (the notes' mean h1' + h2' is then the hue of the one with a chroma),
 //    (1, 0) where both are 0; its angle in [0, 360) is the notes' mean hue.
-//  - T from that direction by the multiple-angle formulas, no cosine.
+//  - T from that direction by the multiple-angle formulas, no cosine (kTCos, kTSin).
 //  - S_L = (w + 0.015 d) / w, w = (20 + d)^(1/2); one quotient gives 1 / (S_L S_C S_H), and
 //    another the angle's z.
 //  - R_T = 0 where the mean hue lies in [0, 134.4] (s > 0, c > -0.7): there dtheta < 6e-13
@@ -170,7 +172,19 @@ constexpr double kLargestChroma = 1000;
 // mean hue crosses 0 = 360 (dtheta): a pair that near either is left undecided.
 constexpr std::int32_t kChunk = 8;
 
+// T = 1 - 0.17 cos(h - 30) + 0.24 cos 2h + 0.32 cos(3h + 6) - 0.20 cos(4h - 63) as
+// P(cos h) + sin h Q(cos h), by the multiple-angle formulas and sin^2 = 1 - cos^2 (P of degree 4,
+// Q of degree 3; lowest power first); the coefficients from the cosines and sines of 30, 6 and
+// 63 degrees at 50 digits.
+// clang-format off
+constexpr double kTCos[5] = {0.66920190005209064, -1.101965338196897, 1.2063847995832749,
+                             1.2729880260713899, -0.72638479958327487};
+constexpr double kTSin[4] = {-0.051550891754350889, 0.71280521935069429, -0.13379643298259644,
+                             -1.4256104387013886};
+// clang-format on
+
 struct TDeltaE2000Chunk {
+  V a1p[kChunk], a2p[kChunk];  // a'
   V C1p[kChunk], C2p[kChunk];  // C'
   V dH[kChunk];                // dH'
   V c1[kChunk], s1[kChunk];    // the mean hue's direction
@@ -178,14 +192,23 @@ struct TDeltaE2000Chunk {
   V RC[kChunk], l[kChunk], c[kChunk], h[kChunk];
 };
 
-// G, a', C', and S: dH' and the mean hue's direction.
+// G, a' and C'.
 SRGB_LANES_TARGET inline void Primed(TDeltaE2000Chunk& k, std::int32_t q, V a1, V b1, V a2, V b2) {
   const V C1 = Sqrt(a1 * a1 + b1 * b1);
   const V C2 = Sqrt(a2 * a2 + b2 * b2);
   const V G = 0.5 * (1.0 - SeventhPowerRatio((C1 + C2) * 0.5));
   const V a1p = (1.0 + G) * a1, a2p = (1.0 + G) * a2;
-  const V C1p = Sqrt(a1p * a1p + b1 * b1);
-  const V C2p = Sqrt(a2p * a2p + b2 * b2);
+  k.C1p[q] = Sqrt(a1p * a1p + b1 * b1);
+  k.C2p[q] = Sqrt(a2p * a2p + b2 * b2);
+  k.a1p[q] = a1p;
+  k.a2p[q] = a2p;
+  k.open[q] = Max(C1, C2) > kLargestChroma;
+}
+
+// S: dH' and the mean hue's direction.
+SRGB_LANES_TARGET inline void HalfAngle(TDeltaE2000Chunk& k, std::int32_t q, V b1, V b2) {
+  const V a1p = k.a1p[q], a2p = k.a2p[q];
+  const V C1p = k.C1p[q], C2p = k.C2p[q];
   const V P = C1p * C2p;
   const M achromatic = P == 0.0;
   const V dot = a1p * a2p + b1 * b2;
@@ -199,32 +222,21 @@ SRGB_LANES_TARGET inline void Primed(TDeltaE2000Chunk& k, std::int32_t q, V a1, 
   const V Dy = Select(achromatic, b1 + b2, a1p * im + b1 * re);
   const V N2 = Dx * Dx + Dy * Dy;
   const M no_hue = N2 == 0.0;
-  const V rn = Rsqrt(Min(Max(N2, Splat(N2, 1e-30)), Splat(N2, 1e30)));
+  const V rn = 1.0 / Sqrt(Max(N2, Splat(N2, 1e-300)));
   const V c1 = Select(no_hue, Splat(N2, 1.0), Dx * rn);
   const V s1 = Select(no_hue, Splat(N2, 0.0), Dy * rn);
-  k.C1p[q] = C1p;
-  k.C2p[q] = C2p;
   k.dH[q] = 2.0 * im;
   k.c1[q] = c1;
   k.s1[q] = s1;
   const V nearest = Select(achromatic, Max(C1p, C2p), Min(C1p, C2p));
-  k.open[q] = ((dot < 0.0) & (Abs(cross) <= kHueMargin * (C1p + C2p))) |
-              ((c1 > 0.0) & ~no_hue & (Abs(s1) * nearest <= kHueMargin)) |
-              (Max(C1, C2) > kLargestChroma);
+  k.open[q] = k.open[q] | ((dot < 0.0) & (Abs(cross) <= kHueMargin * (C1p + C2p))) |
+              ((c1 > 0.0) & ~no_hue & (Abs(s1) * nearest <= kHueMargin));
 }
 
 // T, the weights, R_C, and the weighted differences.
 SRGB_LANES_TARGET inline void Weights(TDeltaE2000Chunk& k, std::int32_t q, V L1, V L2) {
   const V c1 = k.c1[q], s1 = k.s1[q];
-  // T: cos(h - 30), cos 2h, cos(3h + 6), cos(4h - 63) from cos h, sin h.
-  const V c2 = c1 * c1 - s1 * s1, s2 = 2.0 * (c1 * s1);
-  const V c3 = c2 * c1 - s2 * s1, s3 = s2 * c1 + c2 * s1;
-  const V c4 = c2 * c2 - s2 * s2, s4 = 2.0 * (s2 * c2);
-  constexpr double kCos30 = 0.86602540378443865, kSin30 = 0.5;
-  constexpr double kCos6 = 0.99452189536827329, kSin6 = 0.10452846326765347;
-  constexpr double kCos63 = 0.45399049973954680, kSin63 = 0.89100652418836786;
-  const V T = 1.0 - 0.17 * (c1 * kCos30 + s1 * kSin30) + 0.24 * c2 +
-              0.32 * (c3 * kCos6 - s3 * kSin6) - 0.20 * (c4 * kCos63 + s4 * kSin63);
+  const V T = Polynomial(c1, kTCos) + s1 * Polynomial(c1, kTSin);
   const V C1p = k.C1p[q], C2p = k.C2p[q];
   const V mean_L = (L1 + L2) * 0.5;
   const V mean_C = (C1p + C2p) * 0.5;
@@ -305,11 +317,10 @@ SRGB_LANES_TARGET void LabRunAtLevel(const TRGBPixel* pixels, std::int32_t count
       outside[q] = 0;
       for (std::int32_t i = 0; i < lanes; ++i)
         outside[q] |= Inside(p[i]) ? 0 : 1 << i;
-      TRGBPixel group[kLanes] = {};
+      TRGBPixel group[kLanes];
       if (lanes < kLanes || outside[q] != 0) {
-        for (std::int32_t i = 0; i < lanes; ++i) {
-          if (Inside(p[i])) group[i] = p[i];
-        }
+        for (std::int32_t i = 0; i < kLanes; ++i)
+          group[i] = i < lanes && Inside(p[i]) ? p[i] : TRGBPixel{0, 0, 0};
         p = group;
       }
       V X, Y, Z;
@@ -364,6 +375,10 @@ SRGB_LANES_TARGET std::int32_t DeltaE2000RunAtLevel(TLabRun first, TLabRun secon
     }
     for (std::int32_t q = 0; q < groups; ++q) {
       const std::int32_t j = j0 + kLanes * q, lanes = LanesAt(count, j);
+      HalfAngle(k, q, LoadGroup(first.b + j, lanes, 0), LoadGroup(second.b + j, lanes, 0));
+    }
+    for (std::int32_t q = 0; q < groups; ++q) {
+      const std::int32_t j = j0 + kLanes * q, lanes = LanesAt(count, j);
       Weights(k, q, LoadGroup(first.L + j, lanes, 50), LoadGroup(second.L + j, lanes, 50));
     }
     for (std::int32_t q = 0; q < groups; ++q) {
@@ -374,4 +389,58 @@ SRGB_LANES_TARGET std::int32_t DeltaE2000RunAtLevel(TLabRun first, TLabRun secon
     }
   }
   return left;
+}
+
+// ---- Zipper's neighbours --------------------------------------------------------------------
+
+// For the whole groups of columns first .. end - 1 of a row (1 <= first, end <= width - 1, so
+// that both side neighbours are there), each pixel's neighbour (the first of least squared
+// CIE76 difference in row order) into neighbour[j] and the root of that into distance[j];
+// rows[0] and rows[2] the rows above and below, missing (bit 0 above, bit 1 below) where
+// outside the picture. Where another neighbour lies within the margin of the least and the
+// least is not 0 (where it is, only equal colours tie), open[j - first] is set: the caller
+// looks closer. Returns the first column left to the caller (the partial group at the end).
+SRGB_LANES_TARGET std::int32_t ZipperNeighbourRunAtLevel(const TLabRun (&rows)[3], int missing,
+                                                         std::int32_t first, std::int32_t end,
+                                                         double margin, std::uint8_t* neighbour,
+                                                         double* distance, std::uint8_t* open) {
+  constexpr int kDy[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
+  constexpr int kDx[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
+  std::int32_t j = first;
+  for (; j + kLanes <= end; j += kLanes) {
+    const V L = LoadLanes(V{}, rows[1].L + j), a = LoadLanes(V{}, rows[1].a + j),
+            b = LoadLanes(V{}, rows[1].b + j);
+    V s[8];
+    for (int k = 0; k < 8; ++k) {
+      const TLabRun& row = rows[kDy[k] + 1];
+      const std::int32_t at = j + kDx[k];
+      const V dL = L - LoadLanes(V{}, row.L + at), da = a - LoadLanes(V{}, row.a + at),
+              db = b - LoadLanes(V{}, row.b + at);
+      s[k] = dL * dL + da * da + db * db;
+      if (((missing & 1) && kDy[k] < 0) || ((missing & 2) && kDy[k] > 0)) {
+        s[k] = Splat(L, 1e300);
+      }
+    }
+    V least = s[0], best = Splat(L, 0.0);
+    for (int k = 1; k < 8; ++k) {
+      const M better = s[k] < least;
+      least = Select(better, s[k], least);
+      best = Select(better, Splat(L, k), best);
+    }
+    const V d = Sqrt(least);
+    const V limit = (d + margin) * (d + margin);
+    M near = (s[0] <= limit) & ~(best == 0.0);
+    for (int k = 1; k < 8; ++k)
+      near = near | ((s[k] <= limit) & ~(best == static_cast<double>(k)));
+    near = near & (least > 0.0);
+    double codes[kLanes];
+    StoreLanes(codes, best);
+    StoreLanes(distance + j, d);
+    const int bits = LaneBits(near);
+    for (int i = 0; i < kLanes; ++i) {
+      neighbour[j + i] = static_cast<std::uint8_t>(codes[i]);
+      open[j - first + i] = static_cast<std::uint8_t>((bits >> i) & 1);
+    }
+  }
+  return j;
 }

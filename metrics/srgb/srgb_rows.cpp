@@ -149,6 +149,25 @@ void SrgbLabRow(const TRGBPixel* pixels, std::int32_t width, double* L, double* 
   LabRun(pixels, width, L, a, b);
 }
 
+void SrgbLabRowLike(const TSrgbRow& like, const TRGBPixel* pixels, std::int32_t width, double* L,
+                    double* a, double* b) {
+  TDense d;
+  for (std::int32_t j = 0; j < width; j += kBlock) {
+    const std::int32_t n = std::min(width - j, kBlock);
+    Gather(pixels + j, like.pixels + j, n, d);
+    LabRun(d.first, d.count, d.lab[0], d.lab[1], d.lab[2]);
+    std::copy(like.L + j, like.L + j + n, L + j);
+    std::copy(like.a + j, like.a + j + n, a + j);
+    std::copy(like.b + j, like.b + j + n, b + j);
+    for (std::int32_t k = 0; k < d.count; ++k) {
+      const std::int32_t i = j + d.where[k];
+      L[i] = d.lab[0][k];
+      a[i] = d.lab[1][k];
+      b[i] = d.lab[2][k];
+    }
+  }
+}
+
 void SrgbDeltaERow(TDeltaEKind kind, const TSrgbRow& first, const TSrgbRow& second,
                    std::int32_t width, double* out) {
   EachBlock(kind, first, second, width,
@@ -189,6 +208,15 @@ TLabRowBuffer::~TLabRowBuffer() {
 
 TSrgbRow TLabRowBuffer::Convert(const TRGBPixel* pixels) {
   return Convert(pixels, 0, width_);
+}
+
+TSrgbRow TLabRowBuffer::ConvertLike(const TSrgbRow& like, const TRGBPixel* pixels,
+                                    std::int32_t first, std::int32_t end) {
+  if (end > first) {
+    SrgbLabRowLike(like.From(first), pixels + first, end - first, L() + first, a() + first,
+                   b() + first);
+  }
+  return {pixels, L(), a(), b()};
 }
 
 TSrgbRow TLabRowBuffer::Convert(const TRGBPixel* pixels, std::int32_t first, std::int32_t end) {

@@ -40,6 +40,12 @@ enum class TDeltaEKind { kCIE76, kCIEDE2000 };
 // Lab of `width` pixels into L, a, b.
 void SrgbLabRow(const TRGBPixel* pixels, std::int32_t width, double* L, double* a, double* b);
 
+// The same for a row that mostly equals a row whose Lab is known (a reconstruction against its
+// original): only the pixels that differ from like's are converted, the others' Lab copied from
+// like's. The same bits as SrgbLabRow.
+void SrgbLabRowLike(const TSrgbRow& like, const TRGBPixel* pixels, std::int32_t width, double* L,
+                    double* a, double* b);
+
 // Each pair's difference, first[j] against second[j] for j in [0, width), into out[j]; 0 where
 // the pixels are equal. From both rows' Lab, or from the pixels alone (then only the pixels
 // that differ are converted).
@@ -72,6 +78,9 @@ class TLabRowBuffer {
   // as they were) and returns the row in both forms.
   TSrgbRow Convert(const TRGBPixel* pixels);
   TSrgbRow Convert(const TRGBPixel* pixels, std::int32_t first, std::int32_t end);
+  // The same by SrgbLabRowLike, like's Lab known over the same columns.
+  TSrgbRow ConvertLike(const TSrgbRow& like, const TRGBPixel* pixels, std::int32_t first,
+                       std::int32_t end);
 
  private:
   std::int32_t width_;

@@ -9,8 +9,10 @@
 #include <cmath>
 #include <new>
 
+#include "metrics/srgb/srgb_kernels.h"
 #include "metrics/srgb/srgb_pixel.h"
 #include "platform/errors.h"
+#include "simd/simd_level.h"
 
 namespace {
 
@@ -50,61 +52,100 @@ void SettleNeighbour(const TSrgbRows3& original, std::int32_t width, std::int32_
   }
 }
 
+// Pixel j's neighbour and distance from the fast Lab, settled by the definition where another
+// neighbour of another colour lies within the margin (one of the same colour ties there too, and
+// the first in row order wins).
+void NeighbourOf(const TSrgbRows3& original, std::int32_t width, std::int32_t j,
+                 std::uint8_t& neighbour, double& distance) {
+  const TSrgbRow& row = *original.row;
+  double s[8];
+  const TSrgbRow* at[8];
+  int best = -1;
+  for (int k = 0; k < 8; ++k) {
+    at[k] = RowAt(original, kDy[k]);
+    const std::int32_t column = j + kDx[k];
+    if (at[k] == nullptr || column < 0 || column >= width) {
+      at[k] = nullptr;
+      continue;
+    }
+    s[k] = Squared(row, j, *at[k], column);
+    if (best < 0 || s[k] < s[best]) best = k;
+  }
+  neighbour = kNoNeighbour;
+  distance = 0;
+  if (best < 0) return;
+  const double d = std::sqrt(s[best]);
+  const double limit = (d + kMargin) * (d + kMargin);
+  bool open = false;
+  for (int k = 0; k < 8; ++k) {
+    if (at[k] == nullptr || k == best || s[k] > limit) continue;
+    open = open || !SameLab(*at[k], j + kDx[k], *at[best], j + kDx[best]);
+  }
+  if (open) {
+    SettleNeighbour(original, width, j, neighbour, distance);
+  } else {
+    neighbour = static_cast<std::uint8_t>(best);
+    distance = d;
+  }
+}
+
+TLabRun Run(const TSrgbRow& row) {
+  return {row.L, row.a, row.b};
+}
+
+// Columns handed to the vector kernel at once.
+constexpr std::int32_t kBlock = 256;
+
 }  // namespace
 
+// The vector kernel takes the whole groups between the edge columns; the edge columns, the last
+// partial group and the lanes it leaves open go through NeighbourOf.
 void ZipperNeighbourRow(const TSrgbRows3& original, std::int32_t width, std::int32_t first,
                         std::int32_t end, std::uint8_t* neighbour, double* distance) {
   const TSrgbRow& row = *original.row;
-  for (std::int32_t j = first; j < end; ++j) {
-    double s[8];
-    const TSrgbRow* at[8];
-    int best = -1;
-    for (int k = 0; k < 8; ++k) {
-      at[k] = RowAt(original, kDy[k]);
-      const std::int32_t column = j + kDx[k];
-      if (at[k] == nullptr || column < 0 || column >= width) {
-        at[k] = nullptr;
-        continue;
-      }
-      s[k] = Squared(row, j, *at[k], column);
-      if (best < 0 || s[k] < s[best]) best = k;
+  const TLabRun rows[3] = {Run(original.above != nullptr ? *original.above : row), Run(row),
+                           Run(original.below != nullptr ? *original.below : row)};
+  const int missing = (original.above == nullptr ? 1 : 0) | (original.below == nullptr ? 2 : 0);
+  const bool avx2 = SimdLevel() != TSimdLevel::Baseline;
+  std::int32_t j = first;
+  for (; j < end && j < 1; ++j)
+    NeighbourOf(original, width, j, neighbour[j], distance[j]);
+  const std::int32_t inner_end = std::min(end, width - 1);
+  std::uint8_t open[kBlock];
+  while (j < inner_end) {
+    const std::int32_t block_end = std::min(inner_end, j + kBlock);
+    const std::int32_t done =
+        avx2 ? srgb_avx2::ZipperNeighbourRun(rows, missing, j, block_end, kMargin, neighbour,
+                                             distance, open)
+             : srgb_baseline::ZipperNeighbourRun(rows, missing, j, block_end, kMargin, neighbour,
+                                                 distance, open);
+    for (std::int32_t i = j; i < done; ++i) {
+      if (open[i - j] != 0) NeighbourOf(original, width, i, neighbour[i], distance[i]);
     }
-    neighbour[j] = kNoNeighbour;
-    distance[j] = 0;
-    if (best < 0) continue;
-    // Another neighbour within the margin, of another colour, leaves the choice to the
-    // definition; one of the same colour ties there too, and the first in row order wins.
-    const double d = std::sqrt(s[best]);
-    const double limit = (d + kMargin) * (d + kMargin);
-    bool open = false;
-    for (int k = 0; k < 8; ++k) {
-      if (at[k] == nullptr || k == best || s[k] > limit) continue;
-      open = open || !SameLab(*at[k], j + kDx[k], *at[best], j + kDx[best]);
-    }
-    if (open) {
-      SettleNeighbour(original, width, j, neighbour[j], distance[j]);
-    } else {
-      neighbour[j] = static_cast<std::uint8_t>(best);
-      distance[j] = d;
-    }
+    for (std::int32_t i = done; i < block_end; ++i)
+      NeighbourOf(original, width, i, neighbour[i], distance[i]);
+    j = block_end;
   }
+  for (; j < end; ++j)
+    NeighbourOf(original, width, j, neighbour[j], distance[j]);
 }
 
 std::int64_t CountZippers(const std::uint8_t* neighbour, const double* distance,
                           const TSrgbRows3& original, const TSrgbRows3& recovered,
                           std::int32_t first, std::int32_t end) {
+  const TSrgbRow* rows[3] = {recovered.above, recovered.row, recovered.below};
   std::int64_t zipping = 0;
   for (std::int32_t j = first; j < end; ++j) {
     const int k = neighbour[j];
     if (k == kNoNeighbour) continue;
     const std::int32_t column = j + kDx[k];
-    const double s = Squared(*recovered.row, j, *RowAt(recovered, kDy[k]), column);
+    const TSrgbRow& q = *rows[kDy[k] + 1];
+    const double s = Squared(*recovered.row, j, q, column);
     const double t = distance[j] + srgb::kZipperThreshold;
     if (s > (t + kMargin) * (t + kMargin)) {
       ++zipping;
     } else if (s >= (t - kMargin) * (t - kMargin)) {
-      const double after =
-          DeltaE76OfPixels(recovered.row->pixels[j], RowAt(recovered, kDy[k])->pixels[column]);
+      const double after = DeltaE76OfPixels(recovered.row->pixels[j], q.pixels[column]);
       const double before =
           DeltaE76OfPixels(original.row->pixels[j], RowAt(original, kDy[k])->pixels[column]);
       if (after - before > srgb::kZipperThreshold) ++zipping;
@@ -132,16 +173,16 @@ class TZipper::TRing {
     if (neighbour_ == nullptr || distance_ == nullptr) throw EOutOfMemory();
   }
 
-  // Keeps row `row` of both pictures (columns first .. end - 1, those Zipper reads).
+  // Keeps row `row` of both pictures (columns first .. end - 1, those Zipper reads); the
+  // reconstruction's Lab converted only where it differs from the original.
   void Keep(std::int32_t row, const TRGBPixel* original, const TRGBPixel* recovered) {
     const int slot = row % 3;
     const TRGBPixel* from[2] = {original, recovered};
-    for (int image = 0; image < 2; ++image) {
-      TRGBPixel* to = pixels_[image][slot].get();
-      for (std::int32_t j = first_; j < end_; ++j)
-        to[j] = from[image][j];
-      rows_[image][slot] = lab_[image][slot]->Convert(to, first_, end_);
-    }
+    for (int image = 0; image < 2; ++image)
+      std::copy(from[image] + first_, from[image] + end_, pixels_[image][slot].get() + first_);
+    rows_[0][slot] = lab_[0][slot]->Convert(pixels_[0][slot].get(), first_, end_);
+    rows_[1][slot] =
+        lab_[1][slot]->ConvertLike(rows_[0][slot], pixels_[1][slot].get(), first_, end_);
   }
 
   const TSrgbRow* Row(int image, std::int32_t row) const { return &rows_[image][row % 3]; }
