@@ -149,6 +149,21 @@ TEST_P(SrgbRowsTest, LabOfEveryLengthIsEachPixelsOwn) {
   }
 }
 
+// A row converted like another (only the pixels that differ) has SrgbLabRow's bits.
+TEST_P(SrgbRowsTest, LabLikeAnotherRowIsTheRowsOwn) {
+  std::mt19937_64 random(3);
+  for (int family = 0; family <= 5; ++family) {
+    const auto [p, q] = Pairs(family, 77, random);
+    const TLabOf lp(p), lq(q);
+    std::vector<double> L(q.size()), a(q.size()), b(q.size());
+    SrgbLabRowLike(lp.Row(p), q.data(), static_cast<std::int32_t>(q.size()), L.data(), a.data(),
+                   b.data());
+    EXPECT_EQ(L, lq.L) << family;
+    EXPECT_EQ(a, lq.a) << family;
+    EXPECT_EQ(b, lq.b) << family;
+  }
+}
+
 // Both kinds on every family: within the bound, 0 for equal pixels; from the Lab and from the
 // pixels the same bits; the row sum the values added in column order; the baseline's bits.
 TEST_P(SrgbRowsTest, DifferencesWithinTheirBounds) {
