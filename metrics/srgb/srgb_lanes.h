@@ -397,9 +397,9 @@ SRGB_LANES_TARGET std::int32_t DeltaE2000RunAtLevel(TLabRun first, TLabRun secon
 // that both side neighbours are there), each pixel's neighbour (the first of least squared
 // CIE76 difference in row order) into neighbour[j] and the root of that into distance[j];
 // rows[0] and rows[2] the rows above and below, missing (bit 0 above, bit 1 below) where
-// outside the picture. Where another neighbour lies within the margin of the least and the
-// least is not 0 (where it is, only equal colours tie), open[j - first] is set: the caller
-// looks closer. Returns the first column left to the caller (the partial group at the end).
+// outside the picture. Where another neighbour of another colour lies within the margin of the
+// least (at a least of 0 only equal colours tie), open[j - first] is set: the caller settles
+// it. Returns the first column left to the caller (the partial group at the end).
 SRGB_LANES_TARGET std::int32_t ZipperNeighbourRunAtLevel(const TLabRun (&rows)[3], int missing,
                                                          std::int32_t first, std::int32_t end,
                                                          double margin, std::uint8_t* neighbour,
@@ -421,22 +421,43 @@ SRGB_LANES_TARGET std::int32_t ZipperNeighbourRunAtLevel(const TLabRun (&rows)[3
         s[k] = Splat(L, 1e300);
       }
     }
-    V least = s[0], best = Splat(L, 0.0);
+    // The least (first in row order on ties) and the second least; another neighbour lies
+    // within the margin where the second does.
+    V least = s[0], second = Splat(L, 1e300), best = Splat(L, 0.0);
     for (int k = 1; k < 8; ++k) {
-      const M better = s[k] < least;
-      least = Select(better, s[k], least);
-      best = Select(better, Splat(L, k), best);
+      best = Select(s[k] < least, Splat(L, k), best);
+      second = Min(second, Max(least, s[k]));
+      least = Min(least, s[k]);
     }
     const V d = Sqrt(least);
     const V limit = (d + margin) * (d + margin);
-    M near = (s[0] <= limit) & ~(best == 0.0);
-    for (int k = 1; k < 8; ++k)
-      near = near | ((s[k] <= limit) & ~(best == static_cast<double>(k)));
-    near = near & (least > 0.0);
+    const M near = (second <= limit) & (least > 0.0);
     double codes[kLanes];
     StoreLanes(codes, best);
     StoreLanes(distance + j, d);
-    const int bits = LaneBits(near);
+    int bits = LaneBits(near);
+    if (bits != 0) {
+      // A tie within the margin with a neighbour of the best one's colour decides nothing:
+      // only the lanes with another colour there stay open.
+      double sk[8][kLanes], limits[kLanes];
+      for (int k = 0; k < 8; ++k)
+        StoreLanes(sk[k], s[k]);
+      StoreLanes(limits, limit);
+      for (int rest = bits; rest != 0; rest &= rest - 1) {
+        const int i = __builtin_ctz(rest);
+        const int kb = static_cast<int>(codes[i]);
+        const TLabRun& rb = rows[kDy[kb] + 1];
+        const std::int32_t jb = j + i + kDx[kb];
+        bool other = false;
+        for (int k = 0; k < 8; ++k) {
+          if (k == kb || !(sk[k][i] <= limits[i])) continue;
+          const TLabRun& rk = rows[kDy[k] + 1];
+          const std::int32_t jk = j + i + kDx[k];
+          other = other || rk.L[jk] != rb.L[jb] || rk.a[jk] != rb.a[jb] || rk.b[jk] != rb.b[jb];
+        }
+        if (!other) bits &= ~(1 << i);
+      }
+    }
     for (int i = 0; i < kLanes; ++i) {
       neighbour[j + i] = static_cast<std::uint8_t>(codes[i]);
       open[j - first + i] = static_cast<std::uint8_t>((bits >> i) & 1);

@@ -4,6 +4,7 @@
 #include "metrics/srgb/srgb_rows.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "metrics/srgb/srgb_kernels.h"
@@ -24,8 +25,16 @@ void LabRun(const TRGBPixel* pixels, std::int32_t count, double* L, double* a, d
   srgb_baseline::LabRun(pixels, count, L, a, b);
 }
 
+// Any channel differs: the 12 bytes as one 8-byte and one 4-byte word.
 bool Differ(const TRGBPixel& p, const TRGBPixel& q) {
-  return ((p.R ^ q.R) | (p.G ^ q.G) | (p.B ^ q.B)) != 0;
+  static_assert(sizeof(TRGBPixel) == 12);
+  std::uint64_t p8, q8;
+  std::uint32_t p4, q4;
+  std::memcpy(&p8, &p, 8);
+  std::memcpy(&q8, &q, 8);
+  std::memcpy(&p4, &p.B, 4);
+  std::memcpy(&q4, &q.B, 4);
+  return ((p8 ^ q8) | (p4 ^ q4)) != 0;
 }
 
 // One block's differing pairs, dense: their places, their Lab, their differences.
@@ -40,14 +49,17 @@ struct TDense {
   TLabRun Second() const { return {lab[3], lab[4], lab[5]}; }
 };
 
-// The places where the pixels of a block differ, and those pixels.
+// The places where the pixels of a block differ (every place written, the count advanced where
+// they differ: no branch), then those pixels.
 void Gather(const TRGBPixel* p, const TRGBPixel* q, std::int32_t n, TDense& d) {
   std::int32_t m = 0;
   for (std::int32_t j = 0; j < n; ++j) {
     d.where[m] = j;
-    d.first[m] = p[j];
-    d.second[m] = q[j];
     m += Differ(p[j], q[j]) ? 1 : 0;
+  }
+  for (std::int32_t k = 0; k < m; ++k) {
+    d.first[k] = p[d.where[k]];
+    d.second[k] = q[d.where[k]];
   }
   d.count = m;
 }
