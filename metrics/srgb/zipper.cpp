@@ -210,12 +210,14 @@ TZipper::~TZipper() = default;
 
 void TZipper::AddRows(const TRGBPixel* const* original, const TRGBPixel* const* recovered,
                       std::int32_t row, std::int32_t count) {
-  assert(row == next_row_ && count >= 0 && row + count <= height_);
+  assert(row >= next_row_ && count >= 0 && row + count <= height_);
   next_row_ = row + count;
   if (region_.Empty()) return;
   for (std::int32_t k = 0; k < count; ++k) {
     const std::int32_t r = row + k;
     if (r < region_.first_row - 1 || r > region_.end_row) continue;
+    assert(r == std::max(region_.first_row - 1, next_kept_));  // no row Zipper reads left out
+    next_kept_ = r + 1;
     if (ring_ == nullptr) {
       ring_ = std::make_unique<TRing>(width_, std::max(0, region_.first_column - 1),
                                       std::min(width_, region_.end_column + 1));

@@ -52,7 +52,8 @@ class TZipper {
   ~TZipper();
 
   // Rows top to bottom, each once (original[k] is row row + k); those more than a row outside
-  // the region are skipped. A row is counted once the row below it has come.
+  // the region are skipped and may be left out. A row is counted once the row below it has
+  // come.
   void AddRows(const TRGBPixel* const* original, const TRGBPixel* const* recovered,
                std::int32_t row, std::int32_t count);
 
@@ -73,6 +74,7 @@ class TZipper {
   TBorderRegion region_;
   std::int32_t height_, width_, border_;
   std::int32_t next_row_ = 0;      // of AddRows
+  std::int32_t next_kept_ = 0;     // the next row AddRows keeps
   std::int32_t counted_rows_ = 0;  // region rows counted
   std::int64_t zipping_ = 0;
   std::unique_ptr<TRing> ring_;  // AddRows' rows, made on its first call

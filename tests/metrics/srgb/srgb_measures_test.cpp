@@ -1,8 +1,8 @@
-// DE76, DE2000 and Zipper as row accumulators: rows in any chunks give the whole picture's bits
-// (and the Lab entry the pixel entry's); against their definitions at every small size and
-// border, on random pictures of several kinds and on a shared Kodak picture against its
-// reconstruction, the means within 1e-9 (relative), Zipper bit for bit; the empty region's
-// error and reason; identical pictures 0.
+// DE76, DE2000 and Zipper as row accumulators: rows in any chunks, with or without the rows they
+// do not read, give the whole picture's bits (and the Lab entry the pixel entry's); against their
+// definitions at every small size and border, on random pictures of several kinds and on a shared
+// Kodak picture against its reconstruction, the means within 1e-9 (relative), Zipper bit for bit;
+// the empty region's error and reason; identical pictures 0.
 #include "metrics/srgb/srgb_measures.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "cfa/demosaic.h"
@@ -83,12 +84,17 @@ struct TMeasure {
   std::function<long double(TImage&, TImage&, std::int32_t)> defined;
 };
 
+// With `largest` negative, only the rows the accumulator reads are fed (those of the region,
+// and for Zipper one more above and below), in chunks of 1 to -largest rows.
 template <class TAccumulator>
 long double Fed(TImage& a, TImage& b, std::int32_t border, std::mt19937_64& random,
                 std::int32_t largest) {
   TAccumulator accumulator(a.Height(), a.Width(), border);
-  for (std::int32_t row = 0; row < a.Height();) {
-    const std::int32_t n = std::min<std::int32_t>(a.Height() - row, 1 + random() % largest);
+  const bool zipper = std::is_same_v<TAccumulator, TZipper>;
+  const std::int32_t skip = largest > 0 ? 0 : std::max(0, border - (zipper ? 1 : 0));
+  largest = std::abs(largest);
+  for (std::int32_t row = skip; row < a.Height() - skip;) {
+    const std::int32_t n = std::min<std::int32_t>(a.Height() - skip - row, 1 + random() % largest);
     accumulator.AddRows(a.Rows() + row, b.Rows() + row, row, n);
     row += n;
   }
@@ -151,7 +157,7 @@ TEST_P(SrgbMeasuresTest, StreamedEqualsWholeAndAgreesWithTheDefinition) {
           }
           std::feclearexcept(kFaults);
           const long double whole = m.fed(*a, *b, border, random, h);
-          for (const std::int32_t largest : {1, 2, 5}) {
+          for (const std::int32_t largest : {1, 2, 5, -3}) {
             EXPECT_TRUE(SameBits(m.fed(*a, *b, border, random, largest), whole))
                 << m.name << " " << what << " in chunks of " << largest;
           }
