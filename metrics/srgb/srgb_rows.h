@@ -22,8 +22,9 @@ struct TSrgbRow {
 };
 
 // The bounds of the fast values against the definition's, as the tests check them:
-//  - Lab: within kLabBound (absolute) on L, a and b; all 2^24 colours are checked, the worst
-//    is 4e-13 (on a);
+//  - Lab: within kLabBound (absolute) on L, a and b; over all 2^24 colours (checked once; the
+//    tests take one in seven) the worst is 5.0e-13 on a, 8.5e-14 on L, 2.0e-13 on b, and both
+//    levels give the same bits;
 //  - CIE76: within kDeltaE76Bound (absolute): 2 sqrt(3) kLabBound from the Lab, and the
 //    roundings of the norm (below 1e-13 for differences up to 300);
 //  - CIEDE2000: within kDeltaE2000Bound (relative) of the definition's value; exactly 0 for
