@@ -89,7 +89,7 @@ template <TPart part>
 void RunShared(benchmark::State& state, std::int32_t width, std::int32_t height) {
   const TBenchPicture& p = BenchPicture(width, height);
   TRGBPixel** recovered = Recovered(p);
-  const TBorderRegion region = BorderRegion(height, width, 3);
+  const TMeasuredRegion region = MeasuredRegion(height, width, 3);
   std::vector<std::unique_ptr<TLabRowBuffer>> lab[2];
   for (int image = 0; image < 2; ++image) {
     for (int slot = 0; slot < 3; ++slot)

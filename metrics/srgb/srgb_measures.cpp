@@ -6,7 +6,7 @@ TSrgbMeanDeltaE::TSrgbMeanDeltaE(TDeltaEKind kind, std::int32_t height, std::int
 
 void TSrgbMeanDeltaE::AddRows(const TRGBPixel* const* original, const TRGBPixel* const* recovered,
                               std::int32_t row, std::int32_t count) {
-  const TBorderRegion& region = rows_.Region();
+  const TMeasuredRegion& region = rows_.Region();
   rows_.Visit(row, count, [&](std::int32_t k) {
     total_ += SrgbDeltaERowSum(kind_, original[k] + region.first_column,
                                recovered[k] + region.first_column, region.Columns());
@@ -15,7 +15,7 @@ void TSrgbMeanDeltaE::AddRows(const TRGBPixel* const* original, const TRGBPixel*
 
 void TSrgbMeanDeltaE::AddLabRow(const TSrgbRow& original, const TSrgbRow& recovered,
                                 std::int32_t row) {
-  const TBorderRegion& region = rows_.Region();
+  const TMeasuredRegion& region = rows_.Region();
   rows_.Visit(row, 1, [&](std::int32_t) {
     total_ += SrgbDeltaERowSum(kind_, original.From(region.first_column),
                                recovered.From(region.first_column), region.Columns());

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "imaging/working_images.h"
-#include "metrics/srgb/border_region.h"
+#include "metrics/numerics/region.h"
 #include "metrics/srgb/srgb_rows.h"
 
 class TSrgbMeanDeltaE {
@@ -27,7 +27,7 @@ class TSrgbMeanDeltaE {
 
  private:
   TDeltaEKind kind_;
-  TBorderRows rows_;
+  TRegionRows rows_;
   long double total_ = 0;
 };
 

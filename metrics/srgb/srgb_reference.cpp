@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "metrics/srgb/border_region.h"
+#include "metrics/numerics/region.h"
 #include "metrics/srgb/srgb_pixel.h"
 #include "platform/errors.h"
 
@@ -51,8 +51,8 @@ int Neighbour(TSrgbLab** original, std::int32_t height, std::int32_t width, std:
 template <class TValue>
 long double Mean(TRGBPixel** first, TRGBPixel** second, std::int32_t height, std::int32_t width,
                  std::int32_t border, TValue value) {
-  const TBorderRegion region = BorderRegion(height, width, border);
-  if (region.Empty()) throw EInvalidOp(EmptyRegionReason(height, width, border));
+  const TMeasuredRegion region = MeasuredRegion(height, width, border);
+  if (region.Empty()) throw EInvalidOp(NoRegionReason(height, width, border));
   long double total = 0;
   for (std::int32_t i = region.first_row; i < region.end_row; ++i) {
     double row = 0;
@@ -83,8 +83,8 @@ int ZipperNeighbour(TRGBPixel** original, std::int32_t height, std::int32_t widt
 
 long double Zipper(TRGBPixel** original, TRGBPixel** recovered, std::int32_t height,
                    std::int32_t width, std::int32_t border) {
-  const TBorderRegion region = BorderRegion(height, width, border);
-  if (region.Empty()) throw EInvalidOp(EmptyRegionReason(height, width, border));
+  const TMeasuredRegion region = MeasuredRegion(height, width, border);
+  if (region.Empty()) throw EInvalidOp(NoRegionReason(height, width, border));
   const auto before_lab = LabPlane(original, height, width);
   const auto after_lab = LabPlane(recovered, height, width);
   TSrgbLab** o = before_lab->Rows();

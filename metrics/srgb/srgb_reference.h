@@ -1,6 +1,6 @@
 // The plain definitions of the sRGB-decoded measures, for the tests and the --verify checks:
 // each pixel's value by srgb_pixel.h, in region order, over the measured region of a border
-// (border_region.h). The fast accumulators (srgb_measures.h, zipper.h) are compared with these
+// (numerics/region.h). The fast accumulators (srgb_measures.h, zipper.h) are compared with these
 // within their stated bounds, Zipper bit for bit.
 #pragma once
 

@@ -201,7 +201,7 @@ class TZipper::TRing {
 };
 
 TZipper::TZipper(std::int32_t height, std::int32_t width, std::int32_t border)
-    : region_(BorderRegion(height, width, border)),
+    : region_(MeasuredRegion(height, width, border)),
       height_(height),
       width_(width),
       border_(border) {}
@@ -250,7 +250,7 @@ void TZipper::AddAnalysedRow(std::int32_t row, const std::uint8_t* neighbour,
 }
 
 long double TZipper::Value() const {
-  if (region_.Empty()) throw EInvalidOp(EmptyRegionReason(height_, width_, border_));
+  if (region_.Empty()) throw EInvalidOp(NoRegionReason(height_, width_, border_));
   assert(counted_rows_ == region_.end_row - region_.first_row);
   return 100.0L * zipping_ / region_.Pixels();
 }

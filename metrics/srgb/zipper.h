@@ -20,7 +20,7 @@
 #include <memory>
 
 #include "imaging/working_images.h"
-#include "metrics/srgb/border_region.h"
+#include "metrics/numerics/region.h"
 #include "metrics/srgb/srgb_rows.h"
 
 // The neighbours' places in row order: (-1, -1), (-1, 0), (-1, 1), (0, -1), (0, 1), (1, -1),
@@ -62,7 +62,7 @@ class TZipper {
   void AddAnalysedRow(std::int32_t row, const std::uint8_t* neighbour, const double* distance,
                       const TSrgbRows3& original, const TSrgbRows3& recovered);
 
-  const TBorderRegion& Region() const { return region_; }
+  const TMeasuredRegion& Region() const { return region_; }
 
   // EInvalidOp, with the reason, when the region is empty.
   long double Value() const;
@@ -71,7 +71,7 @@ class TZipper {
   class TRing;
   void CountRow(std::int32_t row);
 
-  TBorderRegion region_;
+  TMeasuredRegion region_;
   std::int32_t height_, width_, border_;
   std::int32_t next_row_ = 0;      // of AddRows
   std::int32_t next_kept_ = 0;     // the next row AddRows keeps
