@@ -127,6 +127,46 @@ TEST(PictureReader, WhatIsNoFileIsRefusedAtOnce) {
   ::close(listening);
 }
 
+// The PNG, TIFF and PPM/PGM readers refuse the same things as the first two, each with its
+// own message for the devices.
+TEST(PictureReader, TheOtherReadersRefuseWhatIsNoFileAtOnce) {
+  TScratchFolder folder;
+  const std::string fifo = folder / "pipe.png";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string sub_folder = folder / "photos.tif";
+  fs::create_directory(sub_folder);
+  using TOpen = std::unique_ptr<TPictureReader> (*)(const std::string&);
+  const TOpen readers[] = {OpenPngReader, OpenTiffReader, OpenPnmReader};
+  const struct {
+    std::string path;
+    std::string messages[3];  // PNG, TIFF, PNM; "*" for any error
+  } cases[] = {
+      {fifo, {"Cannot open file " + fifo, "Cannot open file " + fifo, "Cannot open file " + fifo}},
+      {sub_folder,
+       {"Cannot open file " + sub_folder, "Cannot open file " + sub_folder,
+        "Cannot open file " + sub_folder}},
+      {"/dev/zero",
+       {"PNG error: Not a PNG file", "TIFF error: Not a TIFF or MDI file, bad magic number 0 (0x0)",
+        "PNM error: the file does not begin with P5 or P6"}},
+      {"/dev/urandom", {"*", "*", "*"}},
+      {"/proc/self/mem", {"Stream read error", "Stream read error", "Stream read error"}},
+  };
+  for (const auto& c : cases)
+    for (int r = 0; r < 3; ++r) {
+      SCOPED_TRACE(c.path + " " + std::to_string(r));
+      const std::string got = MessageOf([&] {
+        const std::unique_ptr<TPictureReader> reader = readers[r](c.path);
+        std::vector<std::uint8_t> row(3 * static_cast<std::size_t>(reader->Width()));
+        std::uint8_t* const pointer[1] = {row.data()};
+        if (reader->RowsLeft() > 0) reader->ReadRows(pointer, 1);
+      });
+      if (c.messages[r] == "*")
+        EXPECT_NE(got, "");
+      else
+        EXPECT_EQ(got, c.messages[r]);
+    }
+}
+
 // Stored pixels of a generated picture: 24-bit and 32-bit pixels hold the colour
 // (7x + y, x + 3y, x ^ y); 4-bit ones the index (3x + y) % 16 into DistinctPalette.
 std::vector<std::uint8_t> ColourOf(int x, int y) {
