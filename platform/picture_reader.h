@@ -25,8 +25,10 @@ class TPictureReader {
   virtual std::uint64_t DecoderBytes() const = 0;
 
   // Fills the next `count` rows (each 3 * Width() bytes). The first call starts the decode.
-  // Errors of the data (EJPEG, EReadError, EOutOfMemory, the scan limit) are raised here; rows
-  // handed out before stay as they were. Asking for more rows than remain is a programming error.
+  // Errors of the data (EJPEG, EPngError, ETiffError, EPnmError, EReadError, EOutOfMemory, the
+  // scan limit) are raised here; rows handed out before stay as they were (the JPEG, PNG, TIFF
+  // and PPM/PGM readers then fail the same on every later call). Asking for more rows than
+  // remain is a programming error.
   virtual void ReadRows(std::uint8_t* const* rows, std::int32_t count) = 0;
 
   // Rows not asked for yet.
