@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/errors.h"
@@ -278,6 +280,32 @@ TEST_F(TiffFiles, AfterAnErrorEveryReadFailsTheSame) {
   });
   EXPECT_EQ(first.rfind("TIFF error: ", 0), 0u) << first;
   EXPECT_EQ(ErrorOf([&] { reader->ReadRows(pointer, 1); }), first);
+}
+
+// Readers on several threads at once, as the batch runs them: each keeps its own file's
+// messages, whatever the others meet at the same time.
+TEST_F(TiffFiles, ReadersOnSeveralThreadsKeepTheirOwnMessages) {
+  REQUIRE_TOOLS();
+  std::vector<std::uint8_t> damaged = FileBytes(*folder_ / Sized("rgb-tiffcp-lzw", 300, 2));
+  std::memset(damaged.data() + 8, 0xFF, 64);
+  std::vector<std::uint8_t> cut = FileBytes(*folder_ / Sized("rgb", 300, 2));
+  cut.resize(cut.size() - 500);
+  const std::vector<std::uint8_t> good = FileBytes(*folder_ / Sized("rgb-planar-tiles", 37, 23));
+  const std::vector<std::uint8_t>* files[] = {&damaged, &cut, &good};
+  std::string expected[3];
+  for (int f = 0; f < 3; ++f)
+    expected[f] = ReadError(*files[f]);
+  EXPECT_EQ(expected[2], "");
+  std::atomic<int> mismatches{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 6; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 200; ++i)
+        if (ReadError(*files[(t + i) % 3]) != expected[(t + i) % 3]) ++mismatches;
+    });
+  for (std::thread& thread : threads)
+    thread.join();
+  EXPECT_EQ(mismatches.load(), 0);
 }
 
 }  // namespace
