@@ -9,6 +9,16 @@
 
 namespace {
 
+constexpr struct {
+  const char* name;
+  const char* extension;
+  TSaveFormat format;
+} kSaveFormats[] = {
+    {"bmp", ".bmp", TSaveFormat::kBmp},
+    {"png", ".png", TSaveFormat::kPng},
+    {"pgm", ".pgm", TSaveFormat::kPgm},
+};
+
 // Rows top to bottom, for the writers that take them in no other order.
 class TRowOrder {
  public:
@@ -91,9 +101,9 @@ std::unique_ptr<TRowFileWriter> OpenRowFileWriter(TSaveFormat format, const std:
 }
 
 bool SaveFormatFromName(const std::string& name, TSaveFormat& format) {
-  for (const TSaveFormat f : {TSaveFormat::kBmp, TSaveFormat::kPng, TSaveFormat::kPgm}) {
-    if (name == SaveFormatExtension(f) + 1) {
-      format = f;
+  for (const auto& f : kSaveFormats) {
+    if (name == f.name) {
+      format = f.format;
       return true;
     }
   }
@@ -101,13 +111,7 @@ bool SaveFormatFromName(const std::string& name, TSaveFormat& format) {
 }
 
 const char* SaveFormatExtension(TSaveFormat format) {
-  switch (format) {
-    case TSaveFormat::kBmp:
-      return ".bmp";
-    case TSaveFormat::kPng:
-      return ".png";
-    case TSaveFormat::kPgm:
-      return ".pgm";
-  }
+  for (const auto& f : kSaveFormats)
+    if (f.format == format) return f.extension;
   return "";
 }
