@@ -259,12 +259,6 @@ int DecodeRows(TDecompressor& d, JSAMPARRAY cmyk_row, std::uint8_t* const* rows,
   return 0;
 }
 
-std::uint64_t CheckedSum(std::uint64_t a, std::uint64_t b) {
-  std::uint64_t sum = 0;
-  if (__builtin_add_overflow(a, b, &sum)) throw EOutOfMemory();
-  return sum;
-}
-
 // A generous bound on what libjpeg allocates for this picture: the whole-picture coefficient
 // buffer of a multi-scan file (one 128-byte block per 8 x 8 samples of each component, padded
 // to whole MCUs), row buffers of at most 1 KiB per column, and 16 MiB of tables and slack.

@@ -154,8 +154,9 @@ class TPngReader : public TPictureReader {
   // when it is interlaced.
   std::uint64_t DecoderBytes() const override {
     std::uint64_t bytes = CheckedBytes(static_cast<std::uint64_t>(width_) + 64, 2 * 8);
-    bytes += std::uint64_t{1} << 20;
-    if (interlaced_) bytes += CheckedBytes(RowBytes(), static_cast<std::uint64_t>(height_));
+    bytes = CheckedSum(bytes, std::uint64_t{1} << 20);
+    if (interlaced_)
+      bytes = CheckedSum(bytes, CheckedBytes(RowBytes(), static_cast<std::uint64_t>(height_)));
     return bytes;
   }
 

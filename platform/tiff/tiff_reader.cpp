@@ -324,7 +324,7 @@ class TTiffReader : public TPictureReader {
       block_height_ = std::clamp<std::uint32_t>(rows_per_strip, 1, height);
       blocks_ = TIFFNumberOfStrips(tif);
     }
-    const std::uint64_t block_bytes = BlockRowBytes() * block_height_;  // one plane's
+    const std::uint64_t block_bytes = CheckedBytes(BlockRowBytes(), block_height_);  // a plane
     // The largest stored strip or tile libtiff reads whole; it reads no further than the data
     // goes, in steps of at most what it has read so far.
     std::uint64_t stored = 0;
@@ -334,11 +334,11 @@ class TTiffReader : public TPictureReader {
     // libtiff's structures, codecs and tables (16 MiB of slack), the directory's offsets and
     // counts, the stored strip or tile, a JPEG codec's coefficients of one strip or tile, and
     // our rows.
-    std::uint64_t bytes = (std::uint64_t{16} << 20) + CheckedBytes(blocks_, 16) + stored;
+    std::uint64_t bytes = CheckedSum((std::uint64_t{16} << 20) + stored, CheckedBytes(blocks_, 16));
     if (compression == COMPRESSION_JPEG || compression == COMPRESSION_OJPEG)
-      bytes += CheckedBytes(block_bytes / samples_, 8, std::max<std::uint16_t>(planes_, 1));
-    bytes += BufferBytes();
-    decoder_bytes_ = bytes;
+      bytes = CheckedSum(
+          bytes, CheckedBytes(block_bytes / samples_, 8, std::max<std::uint16_t>(planes_, 1)));
+    decoder_bytes_ = CheckedSum(bytes, BufferBytes());
   }
 
   // The colour map, 16 bits an entry, scaled to 8 the way libtiff's own tools do: the high
@@ -372,9 +372,8 @@ class TTiffReader : public TPictureReader {
     if (ByScanline()) return std::max<std::uint64_t>(TIFFScanlineSize64(Tif()), BlockRowBytes());
     const std::uint64_t band_row = CheckedBytes(BlocksAcross(), BlockRowBytes());
     const std::uint64_t planes = std::max<std::uint16_t>(planes_, 1);
-    std::uint64_t bytes = CheckedBytes(band_row, block_height_, planes);
-    if (tiled_) bytes += CheckedBytes(BlockRowBytes(), block_height_);
-    return bytes;
+    const std::uint64_t band = CheckedBytes(band_row, block_height_, planes);
+    return tiled_ ? CheckedSum(band, CheckedBytes(BlockRowBytes(), block_height_)) : band;
   }
 
   void ReadRow(std::int32_t y, std::uint8_t* bgr) {
