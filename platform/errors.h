@@ -71,6 +71,26 @@ class EInvalidGraphic : public Exception {
   explicit EInvalidGraphic(std::string reason = "")
       : Exception("Bitmap image is not valid", std::move(reason)) {}
 };
+// A picture the readers do not decode, its form named: "16-bit samples are not supported",
+// "TIFF Photometric 5 (separated, CMYK) is not supported".
+class EUnsupportedPicture : public Exception {
+ public:
+  using Exception::Exception;
+};
+// The PNG and TIFF libraries' own messages ("PNG error: IHDR: CRC error"), and what the PPM/PGM
+// reader finds wrong with a file ("PNM error: the header has no height").
+class EPngError : public Exception {
+ public:
+  explicit EPngError(const std::string& what) : Exception("PNG error: " + what) {}
+};
+class ETiffError : public Exception {
+ public:
+  explicit ETiffError(const std::string& what) : Exception("TIFF error: " + what) {}
+};
+class EPnmError : public Exception {
+ public:
+  explicit EPnmError(const std::string& what) : Exception("PNM error: " + what) {}
+};
 class EJPEG : public Exception {  // "JPEG error #%d"
  public:
   explicit EJPEG(int code, std::string reason = "")

@@ -16,7 +16,7 @@ namespace {
 
 class TFileSource : public TByteSource {
  public:
-  TFileSource(int fd, std::uint64_t end) : fd_(fd), end_(end) {}
+  TFileSource(int fd, std::uint64_t end, std::uint64_t size) : fd_(fd), end_(end), size_(size) {}
   ~TFileSource() override { ::close(fd_); }
   TFileSource(const TFileSource&) = delete;
   TFileSource& operator=(const TFileSource&) = delete;
@@ -36,9 +36,12 @@ class TFileSource : public TByteSource {
     return done;
   }
 
+  std::uint64_t Size() const override { return size_; }
+
  private:
   int fd_;
   std::uint64_t end_;  // no byte at or past it is read
+  std::uint64_t size_;
 };
 
 class TMemorySource : public TByteSource {
@@ -51,6 +54,8 @@ class TMemorySource : public TByteSource {
     std::memcpy(dst, data_ + offset, count);
     return count;
   }
+
+  std::uint64_t Size() const override { return size_; }
 
  private:
   const std::uint8_t* data_;
@@ -75,8 +80,11 @@ std::unique_ptr<TByteSource> OpenFileSource(const std::string& path) {
   // A regular file ends where its data ends (its size may be 0 for files made on demand); a
   // device may never end.
   const std::uint64_t end = S_ISREG(info.st_mode) ? UINT64_MAX : MemoryLimitBytes();
+  const std::uint64_t size = S_ISREG(info.st_mode) && info.st_size > 0
+                                 ? static_cast<std::uint64_t>(info.st_size)
+                                 : std::min<std::uint64_t>(end, MemoryLimitBytes());
   try {
-    return std::make_unique<TFileSource>(fd, end);
+    return std::make_unique<TFileSource>(fd, end, size);
   } catch (...) {
     ::close(fd);
     throw;

@@ -15,6 +15,11 @@ class TByteSource {
   // Copies up to `count` bytes starting at `offset` into `dst` and returns how many there were:
   // fewer only where the data ends. EReadError when reading fails.
   virtual std::size_t ReadAt(std::uint64_t offset, std::uint8_t* dst, std::size_t count) = 0;
+
+  // Where the data ends, as far as is known without reading it: the size of a regular file when
+  // it was opened, or of the memory; for a device, or a file that reports no size (those made on
+  // demand), the furthest ReadAt goes.
+  virtual std::uint64_t Size() const = 0;
 };
 
 // Opens `path` for reading without blocking. A folder, a named pipe, a socket and anything else

@@ -88,3 +88,9 @@ std::uint64_t CheckedBytes(std::uint64_t a, std::uint64_t b, std::uint64_t c) {
     throw EOutOfMemory();
   return abc;
 }
+
+std::uint64_t CheckedSum(std::uint64_t a, std::uint64_t b) {
+  std::uint64_t sum = 0;
+  if (__builtin_add_overflow(a, b, &sum)) throw EOutOfMemory();
+  return sum;
+}

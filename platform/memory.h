@@ -20,3 +20,6 @@ void EnsureFitsInMemory(std::uint64_t bytes);
 
 // a * b * c in 64 bits, throwing EOutOfMemory when the product overflows; inputs must be >= 0.
 std::uint64_t CheckedBytes(std::uint64_t a, std::uint64_t b, std::uint64_t c = 1);
+
+// a + b in 64 bits, throwing EOutOfMemory when the sum overflows.
+std::uint64_t CheckedSum(std::uint64_t a, std::uint64_t b);

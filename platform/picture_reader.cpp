@@ -1,6 +1,8 @@
 #include "platform/picture_reader.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
 
 #include "platform/bitmap.h"
 #include "platform/errors.h"
@@ -28,4 +30,14 @@ void ReadPictureInto(TPictureReader& reader, TBitmap& out) {
     reader.ReadRows(rows, count);
   }
   out.Swap(picture);
+}
+
+void TPictureReader::AddWarning(const char* text) noexcept {
+  if (warnings_.size() >= kMaxWarnings) return;
+  try {
+    std::string warning(text);
+    if (std::find(warnings_.begin(), warnings_.end(), warning) == warnings_.end())
+      warnings_.push_back(std::move(warning));
+  } catch (...) {  // a warning that cannot be kept is dropped
+  }
 }

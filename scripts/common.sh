@@ -6,7 +6,7 @@ JOBS=$(nproc 2>/dev/null || echo 2)
 
 # Debian packages the build and the tests need; installed only when missing.
 PACKAGES=(cmake make g++ pkg-config qt6-base-dev libgl-dev libjpeg62-turbo-dev libpng-dev
-          libgtest-dev libgmock-dev libbenchmark-dev
+          libtiff-dev libgtest-dev libgmock-dev libbenchmark-dev
           python3 python3-dev pybind11-dev python3-numpy python3-pytest python3-distributed
           python3-setuptools python3-venv
           chromium)

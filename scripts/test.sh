@@ -9,9 +9,10 @@
 #                                asserts on there too
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-# Packages only the tests and the benchmarks need, which run.sh does not install: OpenCV for the
-# peers the Bayer reconstructions are timed against (their benchmarks are left out without it).
-TEST_PACKAGES=(libopencv-dev)
+# Packages only the tests and the benchmarks need, which run.sh does not install: the tools the
+# readers' tests make their PNG, TIFF and PPM files with, and OpenCV for the peers the
+# reconstructions are checked and timed against (those tests and benchmarks are left out without it).
+TEST_PACKAGES=(libtiff-tools imagemagick python3-pil libopencv-dev)
 
 mode=${1:-release}
 case "$mode" in
@@ -21,7 +22,7 @@ case "$mode" in
     ctest --test-dir "$ROOT/build" --output-on-failure -j "$JOBS" --timeout 600
     ;;
   --sanitize)
-    ensure_packages "${PACKAGES[@]}"
+    ensure_packages "${PACKAGES[@]}" "${TEST_PACKAGES[@]}"
     configure_and_build "$ROOT/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOSAICLAB_SANITIZE=ON \
       -DMOSAICLAB_BUILD_BENCH=OFF
     export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:abort_on_error=1:strict_string_checks=1"

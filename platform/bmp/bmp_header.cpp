@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <string>
 
 #include "platform/bmp/bmp_format.h"
 #include "platform/errors.h"
@@ -43,7 +44,8 @@ THeaderForm FormOfHeader(std::uint32_t header_size) {
       return THeaderForm::kWindows;
     default:
       if (header_size >= 16 && header_size <= 64) return THeaderForm::kOs2;
-      throw EInvalidGraphic();
+      throw EInvalidGraphic("No BMP has an information header of " + std::to_string(header_size) +
+                            " bytes");
   }
 }
 
@@ -90,7 +92,7 @@ void SetUncompressed(TBmpLayout& layout) {
     layout.encoding = TBmpEncoding::kMasked;
     layout.channels = {MakeBmpChannel(0xFF0000), MakeBmpChannel(0xFF00), MakeBmpChannel(0xFF)};
   } else {
-    throw EInvalidGraphic();
+    throw EInvalidGraphic("No BMP has " + std::to_string(bits) + " bits a pixel");
   }
 }
 
@@ -98,6 +100,11 @@ void SetMasks(TBmpLayout& layout, const std::uint8_t* masks) {
   const std::uint32_t used = layout.bits_per_pixel == 16 ? 0xFFFFu : 0xFFFFFFFFu;
   for (int c = 0; c < 3; ++c)
     layout.channels[c] = MakeBmpChannel(U32(masks + 4 * c) & used);
+}
+
+std::string CompressionAndDepth(const char* compression, std::uint32_t bits) {
+  return std::string(compression) + " compression with " + std::to_string(bits) +
+         " bits a pixel is not valid";
 }
 
 // `count` bytes at `offset`, or EReadError when the data ends before them.
@@ -119,7 +126,8 @@ TBmpChannel MakeBmpChannel(std::uint32_t mask) {
 TBmpLayout ParseBmpHeaders(TByteSource& source) {
   std::uint8_t file_header[kFileHeaderSize];
   ReadExactly(source, 0, file_header, sizeof file_header);
-  if (file_header[0] != 'B' || file_header[1] != 'M') throw EInvalidGraphic();
+  if (file_header[0] != 'B' || file_header[1] != 'M')
+    throw EInvalidGraphic("The file does not begin with BM");
   const std::uint64_t pixel_offset_field = U32(file_header + 10);
 
   std::uint8_t info[kLargestHeader];
@@ -130,9 +138,11 @@ TBmpLayout ParseBmpHeaders(TByteSource& source) {
   ReadExactly(source, kFileHeaderSize, info, header_size);
 
   const TInfoFields f = ReadInfoFields(info, header_size, form);
-  if (f.planes != 1) throw EInvalidGraphic();
+  if (f.planes != 1)
+    throw EInvalidGraphic("The header gives " + std::to_string(f.planes) + " planes, not 1");
   if (f.width <= 0 || f.height == 0 || f.height == std::numeric_limits<std::int32_t>::min())
-    throw EInvalidGraphic();
+    throw EInvalidGraphic("The header gives a size of " + std::to_string(f.width) + " x " +
+                          std::to_string(f.height));
 
   TBmpLayout layout;
   layout.width = static_cast<std::int32_t>(f.width);
@@ -148,16 +158,18 @@ TBmpLayout ParseBmpHeaders(TByteSource& source) {
       SetUncompressed(layout);
       break;
     case kRle8:
-      if (f.bits != 8) throw EInvalidGraphic();
+      if (f.bits != 8) throw EInvalidGraphic(CompressionAndDepth("RLE8", f.bits));
       layout.encoding = TBmpEncoding::kRle8;
       break;
     case kRle4:
-      if (f.bits != 4) throw EInvalidGraphic();
+      if (f.bits != 4) throw EInvalidGraphic(CompressionAndDepth("RLE4", f.bits));
       layout.encoding = TBmpEncoding::kRle4;
       break;
     case kBitFields:
     case kAlphaBitFields:  // OS/2 uses 3 for Huffman 1D, which is not supported
-      if (!windows || (f.bits != 16 && f.bits != 32)) throw EInvalidGraphic();
+      if (!windows) throw EInvalidGraphic("OS/2 bitmaps of compression 3 are not supported");
+      if (f.bits != 16 && f.bits != 32)
+        throw EInvalidGraphic(CompressionAndDepth("Bit-field", f.bits));
       layout.encoding = TBmpEncoding::kMasked;
       if (header_size >= 52) {
         SetMasks(layout, info + 40);
@@ -170,7 +182,7 @@ TBmpLayout ParseBmpHeaders(TByteSource& source) {
       }
       break;
     default:  // JPEG or PNG inside, OS/2 RLE24, unknown codes
-      throw EInvalidGraphic();
+      throw EInvalidGraphic("Compression " + std::to_string(f.compression) + " is not supported");
   }
 
   // The colour table: the declared number of entries, the full table of the depth when none is

@@ -38,6 +38,8 @@ constexpr int kReadFailed = -2;
 // Bytes handed to libjpeg at once.
 constexpr std::size_t kChunkBytes = std::size_t{1} << 16;
 
+class TJpegReader;
+
 // The decompression object with its error manager, progress monitor and source manager. Owns
 // the libjpeg object: destroying an object that was never created, or half created, is
 // harmless (its memory manager pointer is then null).
@@ -49,7 +51,9 @@ struct TDecompressor {
   std::jmp_buf jump{};
   bool too_many_scans = false;
   bool read_failed = false;
-  bool multiple_scans = false;  // the whole picture's coefficients are held between scans
+  bool multiple_scans = false;            // the whole picture's coefficients are held between scans
+  char error_text[JMSG_LENGTH_MAX] = {};  // the library's message of its fatal error
+  TJpegReader* reader = nullptr;          // keeps the library's warnings
 
   std::unique_ptr<TByteSource> bytes;
   std::uint64_t offset = 0;  // of the next byte of `bytes` to hand over
@@ -68,13 +72,24 @@ TDecompressor* Owner(j_decompress_ptr cinfo) {
   return Owner(reinterpret_cast<j_common_ptr>(cinfo));
 }
 
-// Fatal error: back to the setjmp of the running phase function; msg_code tells which error.
+// Fatal error: back to the setjmp of the running phase function; msg_code tells which error,
+// error_text says it in the library's words.
 [[noreturn]] void ErrorExit(j_common_ptr cinfo) {
-  std::longjmp(Owner(cinfo)->jump, 1);
+  TDecompressor& d = *Owner(cinfo);
+  if (!d.too_many_scans && !d.read_failed) (*cinfo->err->format_message)(cinfo, d.error_text);
+  std::longjmp(d.jump, 1);
 }
 
-// Warnings and trace messages are dropped: the picture is whatever libjpeg makes of the data.
-void EmitMessage(j_common_ptr, int) {}
+void KeepWarning(TDecompressor& d, const char* text) noexcept;
+
+// Warnings (level -1) are kept in the library's words; trace messages are dropped. Either way
+// the picture is whatever libjpeg makes of the data.
+void EmitMessage(j_common_ptr cinfo, int level) {
+  if (level >= 0) return;
+  char text[JMSG_LENGTH_MAX];
+  (*cinfo->err->format_message)(cinfo, text);
+  KeepWarning(*Owner(cinfo), text);
+}
 void OutputMessage(j_common_ptr) {}
 
 // Called by libjpeg while it absorbs the scans of a multi-scan file.
@@ -146,13 +161,14 @@ int StoppedCode(const TDecompressor& d) {
   return d.too_many_scans ? kTooManyScans : d.errors.msg_code;
 }
 
-[[noreturn]] void ThrowFor(int code) {
+// `reason` is the library's message of its code.
+[[noreturn]] void ThrowFor(int code, const std::string& reason) {
   if (code == kReadFailed) throw EReadError();
   if (code == kTooManyScans)
     throw Exception("JPEG file has more than " + std::to_string(kMaxJpegScans) + " scans");
   if (code == JERR_NO_SOI) code = kNoStartOfImage;
   if (code == JERR_INPUT_EMPTY) code = kEmptyInput;
-  throw EJPEG(code);
+  throw EJPEG(code, reason);
 }
 
 // Phase functions: the only frames with a setjmp. Each returns 0 or the stopping code.
@@ -243,12 +259,6 @@ int DecodeRows(TDecompressor& d, JSAMPARRAY cmyk_row, std::uint8_t* const* rows,
   return 0;
 }
 
-std::uint64_t CheckedSum(std::uint64_t a, std::uint64_t b) {
-  std::uint64_t sum = 0;
-  if (__builtin_add_overflow(a, b, &sum)) throw EOutOfMemory();
-  return sum;
-}
-
 // A generous bound on what libjpeg allocates for this picture: the whole-picture coefficient
 // buffer of a multi-scan file (one 128-byte block per 8 x 8 samples of each component, padded
 // to whole MCUs), row buffers of at most 1 KiB per column, and 16 MiB of tables and slack.
@@ -272,8 +282,9 @@ class TJpegReader : public TPictureReader {
  public:
   explicit TJpegReader(std::unique_ptr<TByteSource> source)
       : d_(std::make_unique<TDecompressor>(std::move(source))) {
-    if (const int code = ReadHeader(*d_)) ThrowFor(code);
-    if (const int code = SetUpDecode(*d_)) ThrowFor(code);
+    d_->reader = this;
+    if (const int code = ReadHeader(*d_)) ThrowFor(code, d_->error_text);
+    if (const int code = SetUpDecode(*d_)) ThrowFor(code, d_->error_text);
     width_ = static_cast<std::int32_t>(d_->cinfo.output_width);
     height_ = static_cast<std::int32_t>(d_->cinfo.output_height);
     decoder_bytes_ = LibraryMemoryBound(*d_);
@@ -283,7 +294,7 @@ class TJpegReader : public TPictureReader {
 
   void ReadRows(std::uint8_t* const* rows, std::int32_t count) override {
     assert(count <= RowsLeft());
-    if (failed_code_ != 0) ThrowFor(failed_code_);
+    if (failed_code_ != 0) ThrowFor(failed_code_, d_->error_text);
     if (!started_) {
       EnsureFitsInMemory(decoder_bytes_);
       d_->cinfo.mem->max_memory_to_use =
@@ -295,11 +306,13 @@ class TJpegReader : public TPictureReader {
     next_row_ += count;
   }
 
+  void Warn(const char* text) noexcept { AddWarning(text); }
+
  private:
   void Check(int code) {
     if (code == 0) return;
     failed_code_ = code;  // the object is of no further use: every later call fails the same
-    ThrowFor(code);
+    ThrowFor(code, d_->error_text);
   }
 
   std::unique_ptr<TDecompressor> d_;
@@ -308,6 +321,10 @@ class TJpegReader : public TPictureReader {
   int failed_code_ = 0;
   JSAMPARRAY cmyk_row_ = nullptr;
 };
+
+void KeepWarning(TDecompressor& d, const char* text) noexcept {
+  if (d.reader != nullptr) d.reader->Warn(text);
+}
 
 }  // namespace
 

@@ -48,7 +48,9 @@ struct TPngFileWriter::TState {
   TReplacingFile file;
   png_structp png = nullptr;
   png_infop info = nullptr;
-  std::vector<png_byte> rgb;
+  std::vector<png_byte> rgb;  // the row as stored; empty for grey rows, stored as given
+  const std::uint8_t* grey = nullptr;
+  std::int32_t width = 0;
   std::int32_t height = 0;
   std::int32_t rows = 0;
   bool failed = false;
@@ -61,19 +63,22 @@ struct TPngFileWriter::TState {
   }
 };
 
-TPngFileWriter::TPngFileWriter(const std::string& path, std::int32_t width, std::int32_t height) {
+TPngFileWriter::TPngFileWriter(const std::string& path, std::int32_t width, std::int32_t height,
+                               TPngColour colour) {
   if (width <= 0 || height <= 0) throw EWriteError();
   state_ = std::make_unique<TState>(path);
   TState& s = *state_;
+  s.width = width;
   s.height = height;
-  s.rgb.resize(3 * static_cast<std::size_t>(width));
+  if (colour == TPngColour::kRgb) s.rgb.resize(3 * static_cast<std::size_t>(width));
   s.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, JumpBack, IgnoreWarning);
   if (s.png != nullptr) s.info = png_create_info_struct(s.png);
   if (s.info == nullptr) throw EOutOfMemory();
   png_set_write_fn(s.png, &s.file, WriteBytes, FlushNothing);
   s.Run([](TState& t) {
-    png_set_IHDR(t.png, t.info, static_cast<png_uint_32>(t.rgb.size() / 3),
-                 static_cast<png_uint_32>(t.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+    png_set_IHDR(t.png, t.info, static_cast<png_uint_32>(t.width),
+                 static_cast<png_uint_32>(t.height), 8,
+                 t.rgb.empty() ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_compression_level(t.png, kCompressionLevel);
     png_set_filter(t.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
@@ -83,15 +88,16 @@ TPngFileWriter::TPngFileWriter(const std::string& path, std::int32_t width, std:
 
 TPngFileWriter::~TPngFileWriter() = default;
 
-void TPngFileWriter::WriteRow(const std::uint8_t* bgr) {
+void TPngFileWriter::WriteRow(const std::uint8_t* row) {
   TState& s = *state_;
   if (s.rows == s.height) throw std::logic_error("PNG row past the last");
   for (std::size_t i = 0; i < s.rgb.size(); i += 3) {
-    s.rgb[i] = bgr[i + 2];
-    s.rgb[i + 1] = bgr[i + 1];
-    s.rgb[i + 2] = bgr[i];
+    s.rgb[i] = row[i + 2];
+    s.rgb[i + 1] = row[i + 1];
+    s.rgb[i + 2] = row[i];
   }
-  s.Run([](TState& t) { png_write_row(t.png, t.rgb.data()); });
+  s.grey = row;
+  s.Run([](TState& t) { png_write_row(t.png, t.rgb.empty() ? t.grey : t.rgb.data()); });
   ++s.rows;
 }
 

@@ -8,13 +8,16 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <utility>
 
+#include "../platform/bmp_test_files.h"
+#include "../platform/jpeg_craft.h"
+#include "command/error_text.h"
 #include "command/memory_budget.h"
 #include "platform/bitmap.h"
 #include "platform/errors.h"
 #include "platform/memory.h"
-#include "../platform/bmp_test_files.h"
-#include "../platform/jpeg_craft.h"
 
 namespace {
 
@@ -38,6 +41,89 @@ TEST(FileTypeRule, ExtensionAfterTheLastDotOfTheNameDecides) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(IsBmpFileName(c.path), c.bmp) << c.path;
+}
+
+// The batch's rule: the extension in any letter case picks one of five readers, every other name
+// the JPEG decoder, as in the window; the table is what a folder walk picks up.
+TEST(FileTypeRule, TheBatchsRuleByExtensionInAnyCase) {
+  const struct {
+    const char* path;
+    TPictureFormat format;
+    bool walked;
+  } cases[] = {
+      {"/p/photo.bmp", TPictureFormat::kBmp, true},
+      {"/p/photo.BMP", TPictureFormat::kBmp, true},
+      {"/p/photo.jpg", TPictureFormat::kJpeg, true},
+      {"/p/photo.JPEG", TPictureFormat::kJpeg, true},
+      {"/p/photo.png", TPictureFormat::kPng, true},
+      {"/p/photo.PnG", TPictureFormat::kPng, true},
+      {"/p/photo.tif", TPictureFormat::kTiff, true},
+      {"/p/photo.TIFF", TPictureFormat::kTiff, true},
+      {"/p/photo.ppm", TPictureFormat::kPnm, true},
+      {"/p/photo.Pgm", TPictureFormat::kPnm, true},
+      {"/p/photo.pnm", TPictureFormat::kPnm, true},
+      {"/p/photo.jpe", TPictureFormat::kJpeg, false},
+      {"/p/photo.gif", TPictureFormat::kJpeg, false},
+      {"/p/photo", TPictureFormat::kJpeg, false},
+      {"/p/photo.", TPictureFormat::kJpeg, false},
+      {"/p/my.png/photo", TPictureFormat::kJpeg, false},
+      {"/p/photo.png.jpg", TPictureFormat::kJpeg, true},
+      {"/p/photo.tiff.", TPictureFormat::kJpeg, false},
+      {"/p/.png", TPictureFormat::kPng, true},
+      {"/p/photo.pngx", TPictureFormat::kJpeg, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PictureFormatOf(c.path), c.format) << c.path;
+    EXPECT_EQ(IsReadablePictureName(c.path), c.walked) << c.path;
+  }
+  std::string extensions;
+  for (const TPictureExtension& e : PictureExtensions())
+    extensions += std::string(extensions.empty() ? "" : " ") + e.extension;
+  EXPECT_EQ(extensions, "bmp jpg jpeg png tif tiff ppm pgm pnm");
+}
+
+// A file goes to the reader its name picks, whatever it holds, and the error says so: the
+// window's text alone, and the batch's with the reason. The window's rule is unchanged.
+TEST(FileTypeRule, OpenAnyPictureGoesByTheNameAlone) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("mosaiclab-rule-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  // A PNG signature and the start of an empty chunk: a few bytes of a PNG, under every name.
+  std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  png.resize(20, 0);
+  const struct {
+    const char* name;
+    std::string box, batch, window;
+  } cases[] = {
+      {"a.jpg", "JPEG error #52.", "JPEG error #52. Not a JPEG file: starts with 0x89 0x50",
+       "JPEG error #52."},
+      {"a.tif", "TIFF error: Not a TIFF or MDI file, bad magic number 20617 (0x5089)",
+       "TIFF error: Not a TIFF or MDI file, bad magic number 20617 (0x5089)", "JPEG error #52."},
+      {"a.PPM", "PNM error: the file does not begin with P5 or P6.",
+       "PNM error: the file does not begin with P5 or P6.", "JPEG error #52."},
+      {"a.bmp", "Bitmap image is not valid.",
+       "Bitmap image is not valid. The file does not begin with BM", "Bitmap image is not valid."},
+      {"a.png", "PNG error: [00][00][00][00]: invalid chunk type.",
+       "PNG error: [00][00][00][00]: invalid chunk type.", "JPEG error #52."},
+  };
+  const auto texts = [](const std::function<void()>& open) {
+    try {
+      open();
+    } catch (...) {
+      return std::make_pair(ErrorBoxTextOf(std::current_exception()),
+                            ErrorTextWithReasonOf(std::current_exception()));
+    }
+    return std::make_pair(std::string(), std::string());
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = (dir / c.name).string();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    EXPECT_EQ(texts([&] { OpenAnyPicture(path)->DecoderBytes(); }), std::make_pair(c.box, c.batch));
+    EXPECT_EQ(texts([&] { OpenPicture(path)->DecoderBytes(); }).first, c.window);
+  }
+  std::filesystem::remove_all(dir);
 }
 
 std::uint64_t PeakResidentBytes() {
@@ -68,7 +154,8 @@ TEST(DecodePicture, AClaimBeyondWhatLoadFileHoldsIsRefusedByItsHeader) {
       GTEST_SKIP() << "this machine could hold the picture";
     const std::string path = (dir / name).string();
     std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     TBitmap out;
     out.SetSize(2, 1);
     EXPECT_THROW(DecodePicture(path, out), EOutOfMemory);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and runs each for a bounded time (default 60 s), seeded with
-# the repository's fixtures and, when present, the shared BMP and JPEG corpora. A crash leaves its
-# input in build-fuzz/artifacts/ and fails the run; turn it into a regression fixture.
+# the repository's fixtures and, when present, the shared corpora (BMP, JPEG, and the BMP suite's
+# PNG and PPM renderings). A crash leaves its input in build-fuzz/artifacts/ and fails the run;
+# turn it into a regression fixture.
 #   tests/fuzz/run.sh [seconds]
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
@@ -47,6 +48,9 @@ for target in "$BUILD"/tests/fuzz/*_fuzz; do
     bmp*) seed_corpus "$corpus" '*.bmp' ;;
     jpeg*) seed_corpus "$corpus" '*.jpg' '*.jpeg' ;;
     load*) seed_prefixed "$corpus" 00 '*.bmp'; seed_prefixed "$corpus" 01 '*.jpg' ;;
+    png*) seed_corpus "$corpus" '*.png' ;;
+    tiff*) seed_corpus "$corpus" '*.tif' '*.tiff' ;;
+    pnm*) seed_corpus "$corpus" '*.ppm' '*.pgm' '*.pnm' ;;
     *) seed_corpus "$corpus" '*.bmp' '*.jpg' ;;
   esac
   echo "fuzzing $name for ${SECONDS_PER_TARGET}s"

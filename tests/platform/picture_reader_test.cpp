@@ -10,13 +10,21 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
+
+// clang-format off
+#include <cstdio>
+#include <jpeglib.h>
+#include <jerror.h>
+// clang-format on
 
 #include "platform/bitmap.h"
 #include "platform/bmp/bmp_reader.h"
@@ -117,6 +125,46 @@ TEST(PictureReader, WhatIsNoFileIsRefusedAtOnce) {
                  c.jpeg);
   }
   ::close(listening);
+}
+
+// The PNG, TIFF and PPM/PGM readers refuse the same things as the first two, each with its
+// own message for the devices.
+TEST(PictureReader, TheOtherReadersRefuseWhatIsNoFileAtOnce) {
+  TScratchFolder folder;
+  const std::string fifo = folder / "pipe.png";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string sub_folder = folder / "photos.tif";
+  fs::create_directory(sub_folder);
+  using TOpen = std::unique_ptr<TPictureReader> (*)(const std::string&);
+  const TOpen readers[] = {OpenPngReader, OpenTiffReader, OpenPnmReader};
+  const struct {
+    std::string path;
+    std::string messages[3];  // PNG, TIFF, PNM; "*" for any error
+  } cases[] = {
+      {fifo, {"Cannot open file " + fifo, "Cannot open file " + fifo, "Cannot open file " + fifo}},
+      {sub_folder,
+       {"Cannot open file " + sub_folder, "Cannot open file " + sub_folder,
+        "Cannot open file " + sub_folder}},
+      {"/dev/zero",
+       {"PNG error: Not a PNG file", "TIFF error: Not a TIFF or MDI file, bad magic number 0 (0x0)",
+        "PNM error: the file does not begin with P5 or P6"}},
+      {"/dev/urandom", {"*", "*", "*"}},
+      {"/proc/self/mem", {"Stream read error", "Stream read error", "Stream read error"}},
+  };
+  for (const auto& c : cases)
+    for (int r = 0; r < 3; ++r) {
+      SCOPED_TRACE(c.path + " " + std::to_string(r));
+      const std::string got = MessageOf([&] {
+        const std::unique_ptr<TPictureReader> reader = readers[r](c.path);
+        std::vector<std::uint8_t> row(3 * static_cast<std::size_t>(reader->Width()));
+        std::uint8_t* const pointer[1] = {row.data()};
+        if (reader->RowsLeft() > 0) reader->ReadRows(pointer, 1);
+      });
+      if (c.messages[r] == "*")
+        EXPECT_NE(got, "");
+      else
+        EXPECT_EQ(got, c.messages[r]);
+    }
 }
 
 // Stored pixels of a generated picture: 24-bit and 32-bit pixels hold the colour
@@ -301,6 +349,94 @@ TEST(PictureReader, AfterAnErrorEveryReadFails) {
   const std::string first = MessageOf([&] { reader->ReadRows(pointer, 1); });
   EXPECT_EQ(first.rfind("JPEG error #", 0), 0u) << first;
   EXPECT_EQ(MessageOf([&] { reader->ReadRows(pointer, 1); }), first);
+}
+
+// What libjpeg completes is a warning in its own words, the rows being what it made of the
+// data; what it refuses carries its message as the reason. The BMP reader says why it refuses.
+TEST(PictureReader, WarningsAndReasonsInTheLibrarysWords) {
+  std::vector<std::uint8_t> jpeg;
+  {
+    std::ifstream in(testing_support::Fixture("jpeg/cmyk-13x9.jpg"), std::ios::binary);
+    jpeg.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::vector<std::uint8_t> extraneous = jpeg;
+  const std::uint8_t huffman[] = {0xFF, 0xC4};  // before the first Huffman table
+  extraneous.insert(std::search(extraneous.begin(), extraneous.end(), huffman, huffman + 2),
+                    {0x12, 0x34, 0x56});
+  const std::vector<std::uint8_t> cut(jpeg.begin(), jpeg.begin() + 500);  // inside the scan
+  const struct {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::string> warnings;
+  } completed[] = {
+      {"whole", jpeg, {}},
+      {"cut",
+       cut,
+       {"Premature end of JPEG file", "Corrupt JPEG data: premature end of data segment"}},
+      {"bytes before the last marker",
+       extraneous,
+       {"Corrupt JPEG data: 3 extraneous bytes before marker 0xc4"}},
+  };
+  for (const auto& c : completed) {
+    SCOPED_TRACE(c.what);
+    const std::unique_ptr<TPictureReader> reader = OpenJpegReader(c.bytes.data(), c.bytes.size());
+    EXPECT_EQ(AllRows(*reader).size(), 9u);
+    EXPECT_EQ(reader->Warnings(), c.warnings);
+  }
+  const std::string truncated = testing_support::SharedImage("jpeg/truncated.jpg");
+  if (!truncated.empty()) {
+    const std::unique_ptr<TPictureReader> reader = OpenJpegReader(truncated);
+    EXPECT_TRUE(AllRows(*reader) ==
+                RowsOf(Reference(testing_support::SharedImage("jpeg/truncated.djpeg-float.bmp"))));
+    EXPECT_EQ(reader->Warnings(),
+              (std::vector<std::string>{"Premature end of JPEG file",
+                                        "Corrupt JPEG data: premature end of data segment"}));
+  }
+
+  const auto ReasonOf = [](const std::function<void()>& body) {
+    try {
+      body();
+    } catch (const Exception& e) {
+      return e.Message() + " / " + e.Reason();
+    }
+    return std::string();
+  };
+  const std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  EXPECT_EQ(ReasonOf([&] { OpenJpegReader(png.data(), png.size()); }),
+            "JPEG error #52 / Not a JPEG file: starts with 0x89 0x50");
+  EXPECT_EQ(ReasonOf([&] { OpenJpegReader(png.data(), 0); }), "JPEG error #41 / Empty input file");
+  std::vector<std::uint8_t> bad_scan = jpeg_craft::Craft({.progressive = true, .scans = 2});
+  bad_scan[bad_scan.size() - 6] = 5;  // the second scan's spectral start is past its end
+  const std::unique_ptr<TPictureReader> failing = OpenJpegReader(bad_scan.data(), bad_scan.size());
+  std::vector<std::uint8_t> row(3 * 8);
+  std::uint8_t* const pointer[1] = {row.data()};
+  const std::string first = ReasonOf([&] { failing->ReadRows(pointer, 1); });
+  EXPECT_EQ(first, "JPEG error #" + std::to_string(JERR_BAD_PROGRESSION) +
+                       " / Invalid progressive parameters Ss=5 Se=0 Ah=0 Al=0");
+  EXPECT_EQ(ReasonOf([&] { failing->ReadRows(pointer, 1); }), first);
+
+  bmp_test::TBmpFile bmp;
+  const auto with = [&](auto change) {
+    bmp_test::TBmpFile f;
+    change(f);
+    return f.Build();
+  };
+  const struct {
+    std::vector<std::uint8_t> bytes;
+    std::string reason;
+  } refused[] = {
+      {with([](auto& f) { f.magic = "MB"; }), "The file does not begin with BM"},
+      {with([](auto& f) { f.header_size = 66; }), "No BMP has an information header of 66 bytes"},
+      {with([](auto& f) { f.planes = 2; }), "The header gives 2 planes, not 1"},
+      {with([](auto& f) { f.width = 0; }), "The header gives a size of 0 x 1"},
+      {with([](auto& f) { f.bits = 3; }), "No BMP has 3 bits a pixel"},
+      {with([](auto& f) { f.compression = 1; }),
+       "RLE8 compression with 24 bits a pixel is not valid"},
+      {with([](auto& f) { f.compression = 4; }), "Compression 4 is not supported"},
+  };
+  for (const auto& c : refused)
+    EXPECT_EQ(ReasonOf([&] { OpenBmpReader(c.bytes.data(), c.bytes.size()); }),
+              "Bitmap image is not valid / " + c.reason);
 }
 
 }  // namespace
