@@ -8,8 +8,7 @@ JOBS=$(nproc 2>/dev/null || echo 2)
 PACKAGES=(cmake make g++ pkg-config qt6-base-dev libgl-dev libjpeg62-turbo-dev libpng-dev
           libtiff-dev libgtest-dev libgmock-dev libbenchmark-dev
           python3 python3-dev pybind11-dev python3-numpy python3-pytest python3-distributed
-          python3-setuptools python3-venv
-          chromium)
+          python3-setuptools python3-venv)
 
 ensure_packages() {
   local missing=()

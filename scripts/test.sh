@@ -10,9 +10,11 @@
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # Packages only the tests and the benchmarks need, which run.sh does not install: the tools the
-# readers' tests make their PNG, TIFF and PPM files with, and OpenCV for the peers the
-# reconstructions are checked and timed against (those tests and benchmarks are left out without it).
-TEST_PACKAGES=(libtiff-tools imagemagick python3-pil libopencv-dev)
+# readers' tests make their PNG, TIFF and PPM files with, the independent references (scikit-image,
+# OpenCV) the measures and reconstructions are checked and timed against (those tests and
+# benchmarks are left out without them), and the browser the report is checked in.
+TEST_PACKAGES=(libtiff-tools imagemagick python3-pil libopencv-dev python3-opencv python3-skimage
+               chromium)
 
 mode=${1:-release}
 case "$mode" in
