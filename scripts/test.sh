@@ -9,15 +9,20 @@
 #                                asserts on there too
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
+# Packages only the tests and the benchmarks use (run.sh never installs them): OpenCV, the
+# independent peer the bilinear method is compared with (its tests and benchmarks are built only
+# when it is there).
+TEST_PACKAGES=(libopencv-dev)
+
 mode=${1:-release}
 case "$mode" in
   release|--release)
-    ensure_packages "${PACKAGES[@]}"
+    ensure_packages "${PACKAGES[@]}" "${TEST_PACKAGES[@]}"
     configure_and_build "$ROOT/build" -DCMAKE_BUILD_TYPE=Release
     ctest --test-dir "$ROOT/build" --output-on-failure -j "$JOBS" --timeout 600
     ;;
   --sanitize)
-    ensure_packages "${PACKAGES[@]}"
+    ensure_packages "${PACKAGES[@]}" "${TEST_PACKAGES[@]}"
     configure_and_build "$ROOT/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOSAICLAB_SANITIZE=ON \
       -DMOSAICLAB_BUILD_BENCH=OFF
     export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:abort_on_error=1:strict_string_checks=1"
