@@ -138,8 +138,13 @@ using TSampleRow = void (*)(const TCfaPattern&, std::int32_t, const TRGBPixel*, 
 using TPaintPatternRow = void (*)(const TCfaPattern&, std::int32_t, const std::uint8_t*,
                                   std::uint8_t*, std::int32_t);
 
-// The rggb mosaic of the picture, row by row, as the reader makes it.
-void BM_PatternSample(benchmark::State& state, TSampleRow sample, std::int32_t width,
+// Rows a cached sampling reads again and again: in the caches, as the row the reader has just
+// copied is.
+constexpr std::int32_t kCachedRows = 4;
+
+// The rggb mosaic of the picture, row by row, from the whole picture (memory-bound, as
+// Mosaic/plain) or, `cached`, from the first kCachedRows rows over and over.
+void BM_PatternSample(benchmark::State& state, TSampleRow sample, bool cached, std::int32_t width,
                       std::int32_t height) {
   const TBenchPicture& p = BenchPicture(width, height);
   const TCfaPattern pattern = TCfaPattern::Parse("rggb");
@@ -147,7 +152,7 @@ void BM_PatternSample(benchmark::State& state, TSampleRow sample, std::int32_t w
   Touch(mosaic);
   for (auto _ : state) {
     for (std::int32_t r = 0; r < height; ++r)
-      sample(pattern, r, p.original[r], mosaic[r], width);
+      sample(pattern, r, p.original[cached ? r % kCachedRows : r], mosaic[r], width);
     benchmark::ClobberMemory();
   }
   SetRate(state, width, height);
@@ -225,12 +230,16 @@ const bool kRegistered = [] {
     benchmark::RegisterBenchmark(Name("DemosaicCommand/threepass", w, h).c_str(),
                                  BM_DemosaicCommand, DemosaicCFA, w, h)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(Name("PatternSample/plain", w, h).c_str(), BM_PatternSample,
-                                 SamplePatternRowPlain, w, h)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(Name("PatternSample/fast", w, h).c_str(), BM_PatternSample,
-                                 SamplePatternRow, w, h)
-        ->Unit(benchmark::kMillisecond);
+    for (const bool cached : {false, true}) {
+      benchmark::RegisterBenchmark(
+          Name(cached ? "PatternSample/plain-cached" : "PatternSample/plain", w, h).c_str(),
+          BM_PatternSample, SamplePatternRowPlain, cached, w, h)
+          ->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(
+          Name(cached ? "PatternSample/fast-cached" : "PatternSample/fast", w, h).c_str(),
+          BM_PatternSample, SamplePatternRow, cached, w, h)
+          ->Unit(benchmark::kMillisecond);
+    }
     benchmark::RegisterBenchmark(Name("PatternView/plain", w, h).c_str(), BM_PatternView,
                                  PaintPatternMosaicRowPlain, w, h)
         ->Unit(benchmark::kMillisecond);
