@@ -28,6 +28,7 @@ std::uint64_t BilinearStreamedBytes(const TCfaPattern& pattern, std::int32_t hei
                                     std::int32_t width);
 
 // The plain reference; `exact`, when given, receives every channel's value before rounding
-// (height x width x 3 doubles, R, G, B; known samples as they are).
+// (height x width x 3 doubles, R, G, B; known samples as they are). std::invalid_argument with
+// BilinearTooSmall's text for a picture too small.
 void BilinearReference(const TCfaPattern& pattern, const TMosaicImage& mosaic, TRGBPixel** out,
                        std::int32_t height, std::int32_t width, double* exact = nullptr);

@@ -1,4 +1,6 @@
 // The plain bilinear reconstruction, position by position as its definition reads.
+#include <stdexcept>
+
 #include "cfa/bilinear.h"
 #include "cfa/neighbourhood.h"
 
@@ -24,6 +26,9 @@ std::int32_t& Channel(TRGBPixel& pixel, TColor colour) {
 
 void BilinearReference(const TCfaPattern& pattern, const TMosaicImage& mosaic, TRGBPixel** out,
                        std::int32_t height, std::int32_t width, double* exact) {
+  // A window that holds no sample of a channel would divide by no weight.
+  const std::string small = BilinearTooSmall(pattern, height, width);
+  if (!small.empty()) throw std::invalid_argument(small);
   for (std::int32_t y = 0; y < height; ++y) {
     for (std::int32_t x = 0; x < width; ++x) {
       TRGBPixel& pixel = out[y][x];

@@ -211,12 +211,23 @@ TEST(Bilinear, StreamedEqualsTheReferenceAtEveryLevel) {
   }
 }
 
-TEST(Bilinear, TooSmallPicturesAreRefusedByTheStreamedKernel) {
+// Refused with the rule's text, never a division by no weight or a read outside the picture.
+TEST(Bilinear, TooSmallPicturesAreRefusedByTheKernelAndTheReference) {
   const Grid<std::uint8_t> mosaic(1, 5);
   Grid<TRGBPixel> out(1, 5);
-  EXPECT_THROW(ReconstructImage(*FindMethod("bilinear"), TCfaPattern::Parse("rggb"),
-                                {nullptr, mosaic.Rows()}, out.Rows(), 1, 5),
-               std::invalid_argument);
+  const TCfaPattern pattern = TCfaPattern::Parse("rggb");
+  for (const bool streamed : {true, false}) {
+    try {
+      if (streamed)
+        ReconstructImage(*FindMethod("bilinear"), pattern, {nullptr, mosaic.Rows()}, out.Rows(), 1,
+                         5);
+      else
+        BilinearReference(pattern, {nullptr, mosaic.Rows()}, out.Rows(), 1, 5);
+      ADD_FAILURE() << (streamed ? "streamed" : "reference") << " accepted it";
+    } catch (const std::invalid_argument& error) {
+      EXPECT_STREQ(error.what(), "bilinear: a 5 × 1 picture is too small for pattern rggb");
+    }
+  }
 }
 
 // A few rows of the picture, whatever its height.
