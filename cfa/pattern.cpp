@@ -154,6 +154,10 @@ TCfaPattern TCfaPattern::Parse(const std::string& text) {
   const std::string tile = JoinRows(smallest);
   for (const TNamedTile& named : kNamedTiles)
     if (tile == named.tile) return FromTile(smallest, named.name);
+  // A one-row tile that spells a name (RGGB, the 1 x 4 tile, not rggb) is named with a second
+  // row, so that its name reads back as itself.
+  for (const TNamedTile& named : kNamedTiles)
+    if (Lower(tile) == named.name) return FromTile(smallest, tile + "/" + tile);
   return FromTile(smallest, tile);
 }
 

@@ -41,8 +41,10 @@ class TCfaPattern {
   // TPatternError otherwise, "'TEXT' is not a pattern (the rule broken): " and kTileRule.
   static TCfaPattern Parse(const std::string& text);
 
-  // The pattern's name: a named pattern's own (a tile that repeats a named one, RG/GB or
-  // RGRG/GBGB, takes that name), otherwise the smallest tile in capitals, "RGB/GBR".
+  // The pattern's name, which Parse reads back as the same pattern: a named pattern's own (a tile
+  // that repeats a named one, RG/GB or RGRG/GBGB, takes that name), otherwise the smallest tile
+  // in capitals, "RGB/GBR" (a one-row tile that spells a name twice: RGGB/RGGB, since RGGB is
+  // rggb).
   const std::string& Name() const { return name_; }
   // The name as it goes into file names: '/' written '-'.
   std::string FileName() const;

@@ -164,7 +164,7 @@ TEST(Bilinear, TooSmallAtItsBoundary) {
             "bilinear: a 2 × 5 picture is too small for pattern RGB/GBR");
   EXPECT_FALSE(BilinearTooSmall(TCfaPattern(), 100, 100).empty());
   // Every size up to 20 x 20 (and a few far larger) as the definition says.
-  for (const char* name : {"rggb", "gbrg", "RGB", "G/R/B", "RG/BG", "RGB/GBR", "RGGB", "quad",
+  for (const char* name : {"rggb", "gbrg", "RGB", "G/R/B", "RG/BG", "RGB/GBR", "RGGB/RGGB", "quad",
                            "xtrans", "RGBGRGB/GBRGBRG", kSparse}) {
     const TCfaPattern pattern = TCfaPattern::Parse(name);
     std::vector<std::pair<std::int32_t, std::int32_t>> sizes = {{40, 23}, {23, 40}, {3, 61}};
@@ -187,12 +187,12 @@ Grid<std::uint8_t> RandomMosaic(std::int32_t height, std::int32_t width, std::mt
   return mosaic;
 }
 
-// Patterns whose radii reach 2 (RGGB, RGB at its first column), 4 inside and 7 at the corners
-// (the sparse tile), and tiles of every width; sizes on both sides of the vector steps.
+// Patterns whose radii reach 2 (the 1 x 4 tile RGGB, RGB at its first column), 4 inside and 7 at
+// the corners (the sparse tile), and tiles of every width; sizes on both sides of the vector steps.
 TEST(Bilinear, StreamedEqualsTheReferenceAtEveryLevel) {
   std::mt19937 random(1618);
-  for (const char* name : {"rggb", "bggr", "grbg", "gbrg", "quad", "xtrans", "RGB", "G/R/B", "RGGB",
-                           "RG/BG", "RGBGR/GBRGB", "RGBGRGB/GBRGBRG", kSparse}) {
+  for (const char* name : {"rggb", "bggr", "grbg", "gbrg", "quad", "xtrans", "RGB", "G/R/B",
+                           "RGGB/RGGB", "RG/BG", "RGBGR/GBRGB", "RGBGRGB/GBRGBRG", kSparse}) {
     const TCfaPattern pattern = TCfaPattern::Parse(name);
     std::vector<std::pair<std::int32_t, std::int32_t>> sizes = {{9, 2},   {2, 9},    {8, 8},
                                                                 {17, 17}, {30, 129}, {64, 67}};

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -96,6 +97,9 @@ TEST(Pattern, WrittenTilesTakeTheNameOfThePatternTheyRepeat) {
       {"G/R/B", "G/R/B", "G/R/B"},
       {"G/R/B/G/R/B", "G/R/B", "G/R/B"},
       {"RG/BG", "RG/BG", "RG/BG"},
+      // The 1 x 4 tiles that spell a Bayer name, which as a text is that Bayer pattern.
+      {"RGGB/RGGB", "RGGB/RGGB", "RGGB"},
+      {"gbrggbrg/gbrggbrg", "GBRG/GBRG", "GBRG"},
       {"RGGGGGGG/GGGGGGGG/GGGGGGGG/GGGGGGGG/GGGGGGGG/GGGGGGGG/GGGGGGGG/GGGGGGGB",
        "RGGGGGGG/GGGGGGGG/GGGGGGGG/GGGGGGGG/GGGGGGGG/GGGGGGGG/GGGGGGGG/GGGGGGGB",
        "RGGGGGGG/GGGGGGGG/GGGGGGGG/GGGGGGGG/GGGGGGGG/GGGGGGGG/GGGGGGGG/GGGGGGGB"},
@@ -163,6 +167,38 @@ TEST(Pattern, EveryRuleOfTheTileGrammarIsRefusedWithItsText) {
                 .TileColumns(),
             8);
   EXPECT_EQ(TCfaPattern::Parse("R/G/B/R/G/B/R/B").TileRows(), 8);
+}
+
+// Every name reads back as its pattern, the file name too once its dashes are slashes: the
+// named patterns and random tiles of every size.
+TEST(Pattern, NamesReadBackAsTheirPatterns) {
+  std::mt19937 random(9);
+  std::vector<TCfaPattern> patterns = {TCfaPattern()};
+  for (const std::string& name : PatternNames())
+    patterns.push_back(TCfaPattern::Parse(name));
+  while (patterns.size() < 3000) {
+    std::string tile;
+    const std::uint32_t rows = 1 + random() % 8, columns = 1 + random() % 8;
+    for (std::uint32_t y = 0; y < rows; ++y) {
+      tile += y > 0 ? "/" : "";
+      for (std::uint32_t x = 0; x < columns; ++x)
+        tile += "RGB"[random() % 3];
+    }
+    try {
+      patterns.push_back(TCfaPattern::Parse(tile));
+    } catch (const TPatternError&) {
+    }
+  }
+  for (const char* spelt : {"RGGB", "BGGR", "GRBG", "GBRG"})
+    patterns.push_back(TCfaPattern::Parse(std::string(spelt) + "/" + spelt));
+  for (const TCfaPattern& pattern : patterns) {
+    const TCfaPattern again = TCfaPattern::Parse(pattern.Name());
+    EXPECT_EQ(TileOf(again), TileOf(pattern)) << pattern.Name();
+    EXPECT_EQ(again.Name(), pattern.Name());
+    std::string file = pattern.FileName();
+    std::replace(file.begin(), file.end(), '-', '/');
+    EXPECT_EQ(TCfaPattern::Parse(file), pattern) << pattern.FileName();
+  }
 }
 
 TEST(Pattern, FileNameWritesTheSlashAsADash) {
