@@ -242,6 +242,25 @@ std::uint32_t Multiplier(std::int32_t weights) {
   return static_cast<std::uint32_t>((std::uint64_t{1} << kMeanShift) / d + 1);
 }
 
+// A sum plane that few of a tile row's pixels read, through few taps: summed at those pixels
+// only, a tap at a time, rather than by the tent over the whole row. Worth it when the taps per
+// pixel of the row (taps / columns) cost less than the tent's 2 (2 r + 1) operations on eight
+// lanes, taken as 16 taps < columns (4 r + 2); at most kSparseTaps taps.
+constexpr std::int32_t kSparseTaps = 32;
+
+struct TTap {
+  std::int8_t dy, dx;
+  std::int16_t weight;
+};
+
+struct TSparsePlane {
+  bool sparse = false;
+  std::int32_t phases = 0;
+  std::int32_t tx[TCfaPattern::kMaxTile] = {};
+  std::int32_t first_tap[TCfaPattern::kMaxTile + 1] = {};
+  TTap taps[kSparseTaps] = {};
+};
+
 class TTileKernel {
  public:
   TTileKernel(const TCfaPattern& pattern, const TBilinearWindows& windows, std::int32_t height,
@@ -254,21 +273,28 @@ class TTileKernel {
         layout_(LayoutOf(pattern, windows, width, &planes_)),
         block_(layout_.Bytes()),
         ring_(block_.Data() + layout_.GroupBytes(), layout_.ring, 4 * layout_.stride, height, width,
-              0, rows) {
+              layout_.reach, rows) {
     for (std::int32_t ty = 0; ty < pattern.TileRows(); ++ty)
       for (std::int32_t tx = 0; tx < pattern.TileColumns(); ++tx)
         for (TColor c : {TColor::R, TColor::G, TColor::B})
           if (pattern.At(ty, tx) != c) inside_ = std::max(inside_, windows.InsideRadius(c, ty, tx));
     std::uint8_t* next = block_.Data();
     groups_ = reinterpret_cast<TMeanGroup*>(next);
-    for (std::int32_t ty = 0; ty < pattern.TileRows(); ++ty)
+    for (std::int32_t ty = 0; ty < pattern.TileRows(); ++ty) {
       MakeGroups(ty);
+      for (std::int32_t k = 0; k < planes_.count[ty]; ++k)
+        MakeSparse(ty, k);
+    }
     next += layout_.GroupBytes() + static_cast<std::size_t>(4 * layout_.ring) * layout_.stride;
     // The colour rows, the masked planes' masks: colour[ty][x] = At(ty, x).
     for (std::int32_t ty = 0; ty < pattern.TileRows(); ++ty) {
       colours_[ty] = next + kPad;
       for (std::int32_t x = 0; x < width; ++x)
         colours_[ty][x] = static_cast<std::uint8_t>(pattern.At(ty, x));
+      for (std::int32_t k = 1; k <= layout_.reach; ++k) {  // mirrored, as the ring's rows
+        colours_[ty][-k] = colours_[ty][MirrorIndex(-k, width)];
+        colours_[ty][width - 1 + k] = colours_[ty][MirrorIndex(width - 1 + k, width)];
+      }
       next += layout_.stride;
     }
     const std::size_t int_stride = layout_.int_stride / sizeof(std::int32_t);
@@ -289,6 +315,12 @@ class TTileKernel {
                    [this](std::int32_t row, std::uint8_t* held) { Split(row, held); });
       ring_.Prefetch();
       TRGBPixel* out = rows_.output(y);
+      // The rows of the output row's windows, mirrored into the picture, and their colours.
+      for (std::int32_t dy = -layout_.reach; dy <= layout_.reach; ++dy) {
+        const std::int32_t my = MirrorIndex(y + dy, height_);
+        window_rows_[layout_.reach + dy] = ring_.Row(my);
+        window_colours_[layout_.reach + dy] = colours_[my % pattern_.TileRows()];
+      }
       if (y >= inside_ && y < height_ - inside_ && first < end) {
         Inside(y, out, first, end);
         for (std::int32_t x = 0; x < first; ++x)
@@ -342,6 +374,54 @@ class TTileKernel {
     }
   }
 
+  // Whether plane k of tile row ty is better summed tap by tap, and its taps by phase.
+  void MakeSparse(std::int32_t ty, std::int32_t k) {
+    TSparsePlane& plane = sparse_[ty][k];
+    const TColor colour = planes_.colour[ty][k];
+    const std::int32_t r = planes_.radius[ty][k];
+    const std::int32_t rows = pattern_.TileRows(), columns = pattern_.TileColumns();
+    std::int32_t taps = 0;
+    for (std::int32_t tx = 0; tx < columns; ++tx) {
+      if (pattern_.At(ty, tx) == colour || windows_.InsideRadius(colour, ty, tx) != r) continue;
+      plane.tx[plane.phases] = tx;
+      plane.first_tap[plane.phases] = taps;
+      ++plane.phases;
+      for (std::int32_t dy = -r; dy <= r; ++dy)
+        for (std::int32_t dx = -r; dx <= r; ++dx)
+          if (pattern_.At(ty + dy + 8 * rows, tx + dx + 8 * columns) == colour) {
+            if (taps == kSparseTaps) return;  // too many: the tent
+            const auto weight = (r + 1 - (dy < 0 ? -dy : dy)) * (r + 1 - (dx < 0 ? -dx : dx));
+            plane.taps[taps++] = {static_cast<std::int8_t>(dy), static_cast<std::int8_t>(dx),
+                                  static_cast<std::int16_t>(weight)};
+          }
+    }
+    plane.first_tap[plane.phases] = taps;
+    plane.sparse = 16 * taps < columns * (4 * r + 2);
+  }
+
+  // Plane k of tile row ty, summed tap by tap at its phases' pixels from .. end - 1: a strided
+  // pass per tap, its row and weight fixed.
+  void SparseSums(std::int32_t ty, std::int32_t k, std::int32_t from, std::int32_t end) {
+    const TSparsePlane& plane = sparse_[ty][k];
+    const std::int32_t columns = pattern_.TileColumns();
+    std::int32_t* sums = sums_[k];
+    for (std::int32_t p = 0; p < plane.phases; ++p) {
+      const std::int32_t start = from + ((plane.tx[p] - from % columns) + columns) % columns;
+      for (std::int32_t t = plane.first_tap[p]; t < plane.first_tap[p + 1]; ++t) {
+        const TTap tap = plane.taps[t];
+        const std::uint8_t* row = window_rows_[layout_.reach + tap.dy] + tap.dx;
+        const std::int32_t weight = tap.weight;
+        if (t == plane.first_tap[p]) {
+          for (std::int32_t x = start; x < end; x += columns)
+            sums[x] = weight * row[x];
+        } else {
+          for (std::int32_t x = start; x < end; x += columns)
+            sums[x] += weight * row[x];
+        }
+      }
+    }
+  }
+
   // The masked planes of a ring row lie after its mosaic row, a stride each.
   const std::uint8_t* Masked(std::int32_t row, TColor c) const {
     return ring_.Row(row) + static_cast<std::size_t>(1 + static_cast<int>(c)) * layout_.stride;
@@ -358,14 +438,12 @@ class TTileKernel {
   // Pixels first .. end - 1 of an output row whose windows lie inside the picture.
   void Inside(std::int32_t y, TRGBPixel* out, std::int32_t first, std::int32_t end) {
     const std::int32_t ty = y % pattern_.TileRows();
+    const std::uint8_t* rows[TSumPlanes::kMost][2 * TBilinearWindows::kMaxRadius + 1];
     for (std::int32_t k = 0; k < planes_.count[ty]; ++k) {
       const std::int32_t r = planes_.radius[ty][k];
-      const std::uint8_t* rows[2 * TBilinearWindows::kMaxRadius + 1];
       for (std::int32_t dy = -r; dy <= r; ++dy)
-        rows[r + dy] = Masked(y + dy, planes_.colour[ty][k]);
-      tent_(rows, r, vertical_, sums_[k], first, end);
+        rows[k][r + dy] = Masked(y + dy, planes_.colour[ty][k]);
     }
-    WidenRow(ring_.Row(y), own_, first, end);
     TMeanRows means;
     for (std::int32_t c = 0; c < 3; ++c) {
       means.count[c] = source_count_[ty][c];
@@ -374,36 +452,50 @@ class TTileKernel {
         means.source[c][s] = sums_[source_plane_[ty][c][s]];
     }
     const TMeanGroup* groups = groups_ + ty * layout_.groups;
-    if (avx2_)
-      TileMeansAvx2(means, groups, layout_.groups, out, first, end);
-    else
-      TileMeansPlain(means, groups, layout_.groups, out, first, first, end);
+    // A block of columns at a time, so that the sums are still in the first-level cache when the
+    // means read them.
+    constexpr std::int32_t kColumns = 1024;  // a multiple of 8: each block starts a group
+    WidenRow(ring_.Row(y), own_, first, end);
+    for (std::int32_t from = first; from < end; from += kColumns) {
+      const std::int32_t to = std::min(end, from + kColumns);
+      for (std::int32_t k = 0; k < planes_.count[ty]; ++k)
+        if (sparse_[ty][k].sparse)
+          SparseSums(ty, k, from, to);
+        else
+          tent_(rows[k], planes_.radius[ty][k], vertical_, sums_[k], from, to);
+      if (avx2_)
+        TileMeansAvx2(means, groups, layout_.groups, out, first, from, to);
+      else
+        TileMeansPlain(means, groups, layout_.groups, out, first, from, to);
+    }
   }
 
   // A pixel near an edge, position by position: the radius from the windows, every position of
-  // the window mapped into the picture.
+  // the window mapped into the picture (the rows by window_rows_, the columns by the mirrored
+  // columns beside each row).
   TRGBPixel Border(std::int32_t y, std::int32_t x) const {
+    const std::int32_t reach = layout_.reach;
+    const auto own = static_cast<std::uint8_t>(window_colours_[reach][x]);
     std::int32_t v[3];
     for (TColor c : {TColor::R, TColor::G, TColor::B}) {
-      if (pattern_.At(y, x) == c) {
-        v[static_cast<int>(c)] = ring_.Row(y)[x];
+      const auto colour = static_cast<std::uint8_t>(c);
+      if (own == colour) {
+        v[colour] = window_rows_[reach][x];
         continue;
       }
       const std::int32_t r = windows_.Radius(c, y, x);
-      std::int64_t sum = 0, weights = 0;
+      std::int32_t sum = 0, weights = 0;
       for (std::int32_t dy = -r; dy <= r; ++dy) {
-        const std::int32_t my = MirrorIndex(y + dy, height_);
-        const std::uint8_t* row = ring_.Row(my);
+        const std::uint8_t* row = window_rows_[reach + dy] + x;
+        const std::uint8_t* colours = window_colours_[reach + dy] + x;
         const std::int32_t wy = r + 1 - (dy < 0 ? -dy : dy);
         for (std::int32_t dx = -r; dx <= r; ++dx) {
-          const std::int32_t mx = MirrorIndex(x + dx, width_);
-          if (pattern_.At(my, mx) != c) continue;
-          const std::int32_t w = wy * (r + 1 - (dx < 0 ? -dx : dx));
-          sum += w * row[mx];
+          const std::int32_t w = colours[dx] == colour ? wy * (r + 1 - (dx < 0 ? -dx : dx)) : 0;
+          sum += w * row[dx];
           weights += w;
         }
       }
-      v[static_cast<int>(c)] = static_cast<std::int32_t>((2 * sum + weights) / (2 * weights));
+      v[colour] = (2 * sum + weights) / (2 * weights);
     }
     return {v[0], v[1], v[2]};
   }
@@ -418,11 +510,15 @@ class TTileKernel {
   TMosaicRing ring_;
   std::int32_t inside_ = 0;       // rin
   TMeanGroup* groups_ = nullptr;  // [tile row][group]
+  TSparsePlane sparse_[TCfaPattern::kMaxTile][TSumPlanes::kMost];
   std::int32_t source_count_[TCfaPattern::kMaxTile][3] = {};
   std::int32_t source_plane_[TCfaPattern::kMaxTile][3][kMeanSources] = {};
   std::uint8_t* colours_[TCfaPattern::kMaxTile] = {};
   std::int32_t* vertical_ = nullptr;
   std::int32_t* own_ = nullptr;  // the output row's samples, widened
+  // The mosaic rows and colour rows of the output row's windows, rows y - reach .. y + reach.
+  const std::uint8_t* window_rows_[2 * TBilinearWindows::kMaxRadius + 1] = {};
+  const std::uint8_t* window_colours_[2 * TBilinearWindows::kMaxRadius + 1] = {};
   std::int32_t* sums_[TSumPlanes::kMost] = {};
   void (*tent_)(const std::uint8_t* const*, std::int32_t, std::int32_t*, std::int32_t*,
                 std::int32_t, std::int32_t) = nullptr;

@@ -50,9 +50,8 @@ struct TMeanRows {
   std::int32_t count[3];
 };
 
-// Pixels from .. end - 1 (from >= first).
+// Pixels from .. end - 1 (from >= first; for the AVX2 form from - first a multiple of 8).
 void TileMeansPlain(const TMeanRows& rows, const TMeanGroup* groups, std::int32_t group_count,
                     TRGBPixel* out, std::int32_t first, std::int32_t from, std::int32_t end);
-// Pixels first .. end - 1.
 void TileMeansAvx2(const TMeanRows& rows, const TMeanGroup* groups, std::int32_t group_count,
-                   TRGBPixel* out, std::int32_t first, std::int32_t end);
+                   TRGBPixel* out, std::int32_t first, std::int32_t from, std::int32_t end);

@@ -89,11 +89,11 @@ MOSAICLAB_AVX2 inline V MultiplyShift(V n, V m) {
 // byte shuffle and widened to the twelve values of four pixels.
 MOSAICLAB_AVX2 void TileMeansAvx2(const TMeanRows& rows, const TMeanGroup* groups,
                                   std::int32_t group_count, TRGBPixel* out, std::int32_t first,
-                                  std::int32_t end) {
+                                  std::int32_t from, std::int32_t end) {
   const V order = _mm256_broadcastsi128_si256(
       _mm_setr_epi8(0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1));
   auto* values = reinterpret_cast<std::int32_t*>(out);
-  std::int32_t x = first, g = 0;
+  std::int32_t x = from, g = (from - first) / 8 % group_count;
   for (; x + 8 <= end; x += 8) {
     const TMeanGroup& group = groups[g];
     V q[3];

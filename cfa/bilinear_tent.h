@@ -10,12 +10,6 @@ namespace bilinear_tent {
 // Columns worked at a time, so that the vertical sums stay in the first-level cache.
 constexpr std::int32_t kBlock = 1024;
 
-// Weight (r + 1 - |d|) of offset d = k - r of the tent at radius r.
-template <int kRadius>
-constexpr std::int32_t Weight(int k) {
-  return kRadius + 1 - (k < kRadius ? kRadius - k : k - kRadius);
-}
-
 // vertical[i] = the weighted sum of rows[k][i] down the column, then sums[i] = the weighted sum
 // of vertical[i - r .. i + r] across: one loop each, which the compiler turns into vector code
 // (nothing written is read through another pointer).
@@ -25,10 +19,11 @@ template <int kRadius>
   const std::uint8_t* row[2 * kRadius + 1];
   for (int k = 0; k <= 2 * kRadius; ++k)
     row[k] = rows[k] + offset;
+  // The rows at -d and d weigh the same: added first, multiplied once.
   for (std::int32_t i = 0; i < count; ++i) {
-    std::int32_t sum = 0;
-    for (int k = 0; k <= 2 * kRadius; ++k)
-      sum += Weight<kRadius>(k) * row[k][i];
+    std::int32_t sum = (kRadius + 1) * row[kRadius][i];
+    for (int d = 1; d <= kRadius; ++d)
+      sum += (kRadius + 1 - d) * (row[kRadius - d][i] + row[kRadius + d][i]);
     vertical[i] = sum;
   }
 }
@@ -37,9 +32,9 @@ template <int kRadius>
 [[gnu::always_inline]] inline void Across(const std::int32_t* vertical,
                                           std::int32_t* __restrict sums, std::int32_t count) {
   for (std::int32_t i = 0; i < count; ++i) {
-    std::int32_t sum = 0;
-    for (int k = 0; k <= 2 * kRadius; ++k)
-      sum += Weight<kRadius>(k) * vertical[i + k];
+    std::int32_t sum = (kRadius + 1) * vertical[i + kRadius];
+    for (int d = 1; d <= kRadius; ++d)
+      sum += (kRadius + 1 - d) * (vertical[i + kRadius - d] + vertical[i + kRadius + d]);
     sums[i] = sum;
   }
 }
