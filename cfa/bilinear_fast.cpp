@@ -163,15 +163,23 @@ class TMosaicRing {
     }
   }
 
-  // Asks for the next row to read (when there is one) and starts bringing it into the caches,
-  // so that it comes while a row is worked on; ReadTo copies it in. The row stays valid until
-  // the next row is asked for, which ReadTo does only after the copy.
+  // Asks for the next row to read (when there is one), so that it can be brought into the
+  // caches while a row is worked on; ReadTo copies it in. The row stays valid until the next
+  // row is asked for, which ReadTo does only after the copy. Null when there is none.
+  const std::uint8_t* Ask() {
+    if (next_ >= height_) return nullptr;
+    if (asked_ != next_) {
+      asked_ = next_;
+      asked_samples_ = rows_.input(next_).samples;
+    }
+    return asked_samples_;
+  }
+
+  // Asks for the next row and prefetches it whole.
   void Prefetch() {
-    if (next_ >= height_ || asked_ == next_) return;
-    asked_ = next_;
-    asked_samples_ = rows_.input(next_).samples;
-    for (std::int32_t x = 0; x < width_; x += 64)
-      __builtin_prefetch(asked_samples_ + x);
+    const std::uint8_t* ahead = Ask();
+    for (std::int32_t x = 0; ahead != nullptr && x < width_; x += 64)
+      __builtin_prefetch(ahead + x);
   }
 
   // Mosaic row `row` (-slots / 2 .. height - 1 + slots / 2, mirrored into the picture).
@@ -203,16 +211,17 @@ void BayerStreamed(const TCfaPattern& pattern, const TLayout& layout, std::int32
   TMosaicRing ring(block.Data(), layout.ring, layout.stride, height, width, 1, rows);
   for (std::int32_t y = 0; y < height; ++y) {
     ring.ReadTo(y + 1, [](std::int32_t, std::uint8_t*) {});
-    ring.Prefetch();
     const bool green_even = pattern.At(y, 0) == TColor::G;
     const bool red_own = pattern.At(y, green_even ? 1 : 0) == TColor::R;
     TRGBPixel* out = rows.output(y);
-    if (avx2)
+    if (avx2) {
       BayerPixelsAvx2(ring.Row(y - 1), ring.Row(y), ring.Row(y + 1), green_even, red_own, out,
-                      width);
-    else
+                      width, ring.Ask());
+    } else {
+      ring.Prefetch();
       BayerPixelsPlain(ring.Row(y - 1), ring.Row(y), ring.Row(y + 1), green_even, red_own, out, 0,
                        width);
+    }
     if (rows.done) rows.done(y);
   }
 }

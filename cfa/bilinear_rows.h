@@ -18,9 +18,11 @@ void BayerPixelsPlain(const std::uint8_t* up, const std::uint8_t* at, const std:
                       bool green_even, bool red_own, TRGBPixel* out, std::int32_t first,
                       std::int32_t end);
 // The whole row, 32 pixels a step (the means on bytes); reads the three rows to column
-// width + 32.
+// width + 32. `ahead` (null, or the next mosaic row to come, of `width` bytes) is prefetched
+// as the row is worked.
 void BayerPixelsAvx2(const std::uint8_t* up, const std::uint8_t* at, const std::uint8_t* down,
-                     bool green_even, bool red_own, TRGBPixel* out, std::int32_t width);
+                     bool green_even, bool red_own, TRGBPixel* out, std::int32_t width,
+                     const std::uint8_t* ahead = nullptr);
 
 // The tent sums of a masked plane (its samples of one colour, 0 elsewhere) at radius r (1 to 4):
 // sums[x] = sum over dy, dx in -r .. r of (r + 1 - |dy|)(r + 1 - |dx|) rows[r + dy][x + dx], for

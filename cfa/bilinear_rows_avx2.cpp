@@ -121,55 +121,79 @@ MOSAICLAB_AVX2 void TileMeansAvx2(const TMeanRows& rows, const TMeanGroup* group
   TileMeansPlain(rows, groups, group_count, out, first, x, end);
 }
 
-// 32 pixels a step: the three colours' means on bytes, then each half of sixteen pixels
-// broadcast to both 128-bit halves of a vector and widened by byte shuffles into 48 values,
-// every vector stored on a 32-byte boundary (the first pixels, up to the first such boundary of
-// the row, and the last are the plain form's).
-MOSAICLAB_AVX2 void BayerPixelsAvx2(const std::uint8_t* up, const std::uint8_t* at,
-                                    const std::uint8_t* down, bool green_even, bool red_own,
-                                    TRGBPixel* out, std::int32_t width) {
-  std::int32_t x = 0;
-  while (x < width && reinterpret_cast<std::uintptr_t>(out + x) % 32 != 0)
-    ++x;
-  BayerPixelsPlain(up, at, down, green_even, red_own, out, 0, x);
-  const V even = _mm256_set1_epi16(0x00ff);
-  const V green_lanes = green_even ? even : _mm256_xor_si256(even, _mm256_set1_epi8(-1));
-  const V shifted_lanes =
-      x % 2 == 0 ? green_lanes : _mm256_xor_si256(green_lanes, _mm256_set1_epi8(-1));
-  auto* values = reinterpret_cast<std::int32_t*>(out);
-  for (; x + 32 <= width; x += 32) {
-    const V above = Load(up + x), below = Load(down + x);
-    const V left = Load(at + x - 1), centre = Load(at + x), right = Load(at + x + 1);
-    const V upright = _mm256_avg_epu8(above, below);
-    const V across = _mm256_avg_epu8(left, right);
-    const V cross = MeanOfFour(above, below, upright, left, right, across);
-    const V up_left = Load(up + x - 1), up_right = Load(up + x + 1);
-    const V down_left = Load(down + x - 1), down_right = Load(down + x + 1);
-    const V diagonal = MeanOfFour(up_left, up_right, _mm256_avg_epu8(up_left, up_right), down_left,
-                                  down_right, _mm256_avg_epu8(down_left, down_right));
-    const V own = _mm256_blendv_epi8(centre, across, shifted_lanes);
-    const V green = _mm256_blendv_epi8(cross, centre, shifted_lanes);
-    const V other = _mm256_blendv_epi8(diagonal, upright, shifted_lanes);
-    const V rgb[3] = {red_own ? own : other, green, red_own ? other : own};
-    V* to = reinterpret_cast<V*>(values + 3 * x);
-    V halves[2][3];
-    for (int p = 0; p < 3; ++p) {
-      halves[0][p] = _mm256_permute2x128_si256(rgb[p], rgb[p], 0x00);
-      halves[1][p] = _mm256_permute2x128_si256(rgb[p], rgb[p], 0x11);
-    }
-    for (int half = 0; half < 2; ++half) {
-      const V* planes = halves[half];
-      for (int q = 0; q < 2; ++q) {
-        V gathered = _mm256_shuffle_epi8(planes[0], Mask(kWiden.gather[q][0]));
-        gathered =
-            _mm256_or_si256(gathered, _mm256_shuffle_epi8(planes[1], Mask(kWiden.gather[q][1])));
-        gathered =
-            _mm256_or_si256(gathered, _mm256_shuffle_epi8(planes[2], Mask(kWiden.gather[q][2])));
-        for (int m = 0; m < (q == 0 ? 4 : 2); ++m)
-          _mm256_store_si256(to + 6 * half + 4 * q + m,
-                             _mm256_shuffle_epi8(gathered, Mask(kWiden.spread[m])));
+// The 32 pixels from column x: the three colours' means on bytes, then each half of sixteen
+// pixels broadcast to both 128-bit halves of a vector and widened by byte shuffles into 48
+// values. `green_lanes`: the lanes of G, column x first.
+template <bool kAligned>
+MOSAICLAB_AVX2 inline void BayerStep(const std::uint8_t* up, const std::uint8_t* at,
+                                     const std::uint8_t* down, V green_lanes, bool red_own,
+                                     std::int32_t* values) {
+  const V above = Load(up), below = Load(down);
+  const V left = Load(at - 1), centre = Load(at), right = Load(at + 1);
+  const V upright = _mm256_avg_epu8(above, below);
+  const V across = _mm256_avg_epu8(left, right);
+  const V cross = MeanOfFour(above, below, upright, left, right, across);
+  const V up_left = Load(up - 1), up_right = Load(up + 1);
+  const V down_left = Load(down - 1), down_right = Load(down + 1);
+  const V diagonal = MeanOfFour(up_left, up_right, _mm256_avg_epu8(up_left, up_right), down_left,
+                                down_right, _mm256_avg_epu8(down_left, down_right));
+  const V own = _mm256_blendv_epi8(centre, across, green_lanes);
+  const V green = _mm256_blendv_epi8(cross, centre, green_lanes);
+  const V other = _mm256_blendv_epi8(diagonal, upright, green_lanes);
+  const V rgb[3] = {red_own ? own : other, green, red_own ? other : own};
+  V halves[2][3];
+  for (int p = 0; p < 3; ++p) {
+    halves[0][p] = _mm256_permute2x128_si256(rgb[p], rgb[p], 0x00);
+    halves[1][p] = _mm256_permute2x128_si256(rgb[p], rgb[p], 0x11);
+  }
+  V* to = reinterpret_cast<V*>(values);
+  for (int half = 0; half < 2; ++half) {
+    const V* planes = halves[half];
+    for (int q = 0; q < 2; ++q) {
+      V gathered = _mm256_shuffle_epi8(planes[0], Mask(kWiden.gather[q][0]));
+      gathered =
+          _mm256_or_si256(gathered, _mm256_shuffle_epi8(planes[1], Mask(kWiden.gather[q][1])));
+      gathered =
+          _mm256_or_si256(gathered, _mm256_shuffle_epi8(planes[2], Mask(kWiden.gather[q][2])));
+      for (int m = 0; m < (q == 0 ? 4 : 2); ++m) {
+        const V pixels = _mm256_shuffle_epi8(gathered, Mask(kWiden.spread[m]));
+        if (kAligned)
+          _mm256_store_si256(to + 6 * half + 4 * q + m, pixels);
+        else
+          _mm256_storeu_si256(to + 6 * half + 4 * q + m, pixels);
       }
     }
   }
-  BayerPixelsPlain(up, at, down, green_even, red_own, out, x, width);
+}
+
+// 32 pixels a step, stored on 32-byte boundaries from the first such boundary of the row; the
+// pixels before it and the last ones are one step each, overlapping the others (the same
+// values written twice). The next row to come, when given, is brought into the caches a step at
+// a time as the row is worked.
+MOSAICLAB_AVX2 void BayerPixelsAvx2(const std::uint8_t* up, const std::uint8_t* at,
+                                    const std::uint8_t* down, bool green_even, bool red_own,
+                                    TRGBPixel* out, std::int32_t width, const std::uint8_t* ahead) {
+  if (width < 32) return BayerPixelsPlain(up, at, down, green_even, red_own, out, 0, width);
+  const V even = _mm256_set1_epi16(0x00ff);
+  const V odd = _mm256_xor_si256(even, _mm256_set1_epi8(-1));
+  // The G lanes of a step from column x.
+  const auto lanes = [&](std::int32_t x) { return (x % 2 == 0) == green_even ? even : odd; };
+  auto* values = reinterpret_cast<std::int32_t*>(out);
+  std::int32_t x = 0;
+  while (reinterpret_cast<std::uintptr_t>(out + x) % 32 != 0 && x < 8)
+    ++x;
+  if (x == 8) x = 0;  // pixels not on 4-byte boundaries: every step unaligned
+  if (x > 0) BayerStep<false>(up, at, down, lanes(0), red_own, values);
+  const bool aligned = reinterpret_cast<std::uintptr_t>(out + x) % 32 == 0;
+  for (; x + 32 <= width; x += 32) {
+    if (ahead != nullptr) __builtin_prefetch(ahead + x);
+    if (aligned)
+      BayerStep<true>(up + x, at + x, down + x, lanes(x), red_own, values + 3 * x);
+    else
+      BayerStep<false>(up + x, at + x, down + x, lanes(x), red_own, values + 3 * x);
+  }
+  if (x < width) {
+    x = width - 32;
+    BayerStep<false>(up + x, at + x, down + x, lanes(x), red_own, values + 3 * x);
+  }
 }
