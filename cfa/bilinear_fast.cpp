@@ -2,6 +2,9 @@
 // with its mirrored columns beside it; rows beyond the picture's edges are the ring's mirrored
 // rows), and each output row is made as soon as the rows its windows reach have come.
 //
+// The next mosaic row is asked for one row early and brought into the caches while a row is
+// worked on (a row stays valid until the next is asked for, and it is copied in before that).
+//
 // Bayer tiles take one kernel for every pixel: mirroring keeps a row's and a column's parity, so
 // the mirrored border is the inside again and every pixel's window is its phase's 3 x 3 one. The
 // means are taken on bytes, then widened into the TRGBPixel row.
@@ -9,9 +12,10 @@
 // Other tiles: inside the picture (rin pixels from every edge, rin the largest radius of the
 // unbounded tiling) a channel's radius, window and weights depend only on the pixel's tile phase.
 // Each ring row is split into three masked planes (a colour's samples, 0 elsewhere), so that the
-// weighted sum of a channel at radius r is the separable tent sum of its plane; the mean is that
-// sum over the phase's weight, divided by a multiplication. The band of pixels within rin of an
-// edge takes the window position by position, as the definition reads.
+// weighted sum of a channel at radius r is the separable tent sum of its plane (or, for a plane
+// few pixels read through few taps, the sum of those taps at those pixels); the mean is that sum
+// over the phase's weight, divided by a multiplication, a block of columns at a time. The band of
+// pixels within rin of an edge takes the window position by position, as the definition reads.
 #include <algorithm>
 #include <cassert>
 #include <cstdlib>
