@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "cfa/mosaic.h"
+#include "cfa/pattern.h"
 #include "command/load_picture.h"
 #include "platform/errors.h"
 
@@ -97,4 +98,19 @@ const TBenchPicture& BenchPicture(std::int32_t width, std::int32_t height) {
   auto& slot = cache[{width, height}];
   if (!slot) slot = MakePicture(width, height);
   return *slot;
+}
+
+std::uint8_t** BenchPatternMosaic(std::int32_t width, std::int32_t height,
+                                  const std::string& pattern) {
+  static std::map<std::pair<std::pair<std::int32_t, std::int32_t>, std::string>, std::uint8_t**>
+      cache;
+  std::uint8_t**& mosaic = cache[{{width, height}, pattern}];
+  if (mosaic == nullptr) {
+    const TBenchPicture& picture = BenchPicture(width, height);
+    const TCfaPattern parsed = TCfaPattern::Parse(pattern);
+    mosaic = AllocateRows<std::uint8_t>(height, width);
+    for (std::int32_t r = 0; r < height; ++r)
+      SamplePatternRow(parsed, r, picture.original[r], mosaic[r], width);
+  }
+  return mosaic;
 }

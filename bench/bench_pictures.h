@@ -10,8 +10,8 @@
 #include "platform/bitmap.h"
 
 struct TBenchPicture {
-  std::string source;   // the file it came from, or "synthetic"
-  TBitmap bitmap;       // the decoded 24-bit picture
+  std::string source;              // the file it came from, or "synthetic"
+  TBitmap bitmap;                  // the decoded 24-bit picture
   TRGBPixel** original = nullptr;  // the picture as OriginalImage would hold it
   TCFASample** cfa = nullptr;      // its mosaic
   std::int32_t height = 0;
@@ -20,3 +20,8 @@ struct TBenchPicture {
 
 // width x height is 768 x 512 or 6000 x 4000.
 const TBenchPicture& BenchPicture(std::int32_t width, std::int32_t height);
+
+// The picture's single-sample mosaic for a pattern (rggb, xtrans, a tile: TCfaPattern::Parse),
+// sampled with SamplePatternRow once and kept for the whole run.
+std::uint8_t** BenchPatternMosaic(std::int32_t width, std::int32_t height,
+                                  const std::string& pattern);

@@ -15,10 +15,20 @@
 
 #include "cfa/method.h"
 
-// Empty, or "bilinear: a W × H picture is too small for pattern P".
+// Empty, or "bilinear: a W × H picture is too small for pattern P" (also for the stripe
+// pattern, which it does not take). Works on a few dozen pixels near the edges, whatever the size.
 std::string BilinearTooSmall(const TCfaPattern& pattern, std::int32_t height, std::int32_t width);
 
+// The streamed kernel (cfa/bilinear_fast.cpp), the reference's bits; std::invalid_argument with
+// BilinearTooSmall's text for a picture too small. What it allocates for a height x width
+// picture is at most BilinearStreamedBytes, a few rows of the picture.
+void BilinearStreamed(const TCfaPattern& pattern, std::int32_t height, std::int32_t width,
+                      const TMethodRows& rows);
+std::uint64_t BilinearStreamedBytes(const TCfaPattern& pattern, std::int32_t height,
+                                    std::int32_t width);
+
 // The plain reference; `exact`, when given, receives every channel's value before rounding
-// (height x width x 3 doubles, R, G, B; known samples as they are).
+// (height x width x 3 doubles, R, G, B; known samples as they are). std::invalid_argument with
+// BilinearTooSmall's text for a picture too small.
 void BilinearReference(const TCfaPattern& pattern, const TMosaicImage& mosaic, TRGBPixel** out,
                        std::int32_t height, std::int32_t width, double* exact = nullptr);

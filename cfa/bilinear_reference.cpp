@@ -1,4 +1,6 @@
 // The plain bilinear reconstruction, position by position as its definition reads.
+#include <stdexcept>
+
 #include "cfa/bilinear.h"
 #include "cfa/neighbourhood.h"
 
@@ -11,8 +13,7 @@ std::int32_t Radius(const TCfaPattern& pattern, TColor colour, std::int32_t y, s
   for (std::int32_t r = 1; r <= TCfaPattern::kMaxTile; ++r) {
     for (std::int32_t dy = -r; dy <= r; ++dy)
       for (std::int32_t dx = -r; dx <= r; ++dx)
-        if (pattern.At(MirrorIndex(y + dy, height), MirrorIndex(x + dx, width)) == colour)
-          return r;
+        if (pattern.At(MirrorIndex(y + dy, height), MirrorIndex(x + dx, width)) == colour) return r;
   }
   return 0;
 }
@@ -23,31 +24,11 @@ std::int32_t& Channel(TRGBPixel& pixel, TColor colour) {
 
 }  // namespace
 
-std::string BilinearTooSmall(const TCfaPattern& pattern, std::int32_t height, std::int32_t width) {
-  bool small = pattern.IsStripe() || height < pattern.TileRows() || width < pattern.TileColumns();
-  if (!small) {
-    // The radius only grows near the edges, where the window is clipped: the pixels within a
-    // tile's reach of an edge decide the largest.
-    const std::int32_t reach = TCfaPattern::kMaxTile + 1;
-    for (std::int32_t y = 0; y < height && !small; ++y) {
-      const bool edge_row = y < reach || y >= height - reach;
-      for (std::int32_t x = 0; x < width && !small; ++x) {
-        if (!edge_row && x == reach && width - reach > reach) x = width - reach;  // the inside
-        for (TColor colour : {TColor::R, TColor::G, TColor::B}) {
-          if (pattern.At(y, x) == colour) continue;
-          const std::int32_t r = Radius(pattern, colour, y, x, height, width);
-          if (r == 0 || r + 1 > height || r + 1 > width) small = true;
-        }
-      }
-    }
-  }
-  if (!small) return "";
-  return "bilinear: a " + std::to_string(width) + " × " + std::to_string(height) +
-         " picture is too small for pattern " + pattern.Name();
-}
-
 void BilinearReference(const TCfaPattern& pattern, const TMosaicImage& mosaic, TRGBPixel** out,
                        std::int32_t height, std::int32_t width, double* exact) {
+  // A window that holds no sample of a channel would divide by no weight.
+  const std::string small = BilinearTooSmall(pattern, height, width);
+  if (!small.empty()) throw std::invalid_argument(small);
   for (std::int32_t y = 0; y < height; ++y) {
     for (std::int32_t x = 0; x < width; ++x) {
       TRGBPixel& pixel = out[y][x];
@@ -73,7 +54,9 @@ void BilinearReference(const TCfaPattern& pattern, const TMosaicImage& mosaic, T
         Channel(pixel, colour) = static_cast<std::int32_t>((2 * sum + weights) / (2 * weights));
         if (exact != nullptr) {
           exact[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                 static_cast<std::size_t>(x)) * 3 + static_cast<std::size_t>(colour)] =
+                 static_cast<std::size_t>(x)) *
+                    3 +
+                static_cast<std::size_t>(colour)] =
               static_cast<double>(sum) / static_cast<double>(weights);
         }
       }

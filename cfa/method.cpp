@@ -41,20 +41,6 @@ void GradientReference(const TCfaPattern&, const TMosaicImage& mosaic, TRGBPixel
   ClampRecovered(out, height, width);
 }
 
-// What StreamedByReference holds: the mosaic, the output and their row tables.
-std::uint64_t WholePictureBytes(const TCfaPattern&, std::int32_t height, std::int32_t width) {
-  return (static_cast<std::uint64_t>(width) * (sizeof(TCFASample) + sizeof(TRGBPixel)) + 64) *
-         static_cast<std::uint64_t>(height);
-}
-
-void BilinearStreamed(const TCfaPattern& pattern, std::int32_t height, std::int32_t width,
-                      const TMethodRows& rows) {
-  StreamedByReference(
-      [](const TCfaPattern& p, const TMosaicImage& m, TRGBPixel** o, std::int32_t h,
-         std::int32_t w) { BilinearReference(p, m, o, h, w); },
-      pattern, height, width, rows);
-}
-
 void BilinearTable(const TCfaPattern& pattern, const TMosaicImage& mosaic, TRGBPixel** out,
                    std::int32_t height, std::int32_t width) {
   BilinearReference(pattern, mosaic, out, height, width);
@@ -81,7 +67,7 @@ const std::vector<TMethod>& Methods() {
       {"gradient", "gradient-weighted colour-difference interpolation (the window's Demosaic)",
        "stripe only", StripeOnly, AnySize, GradientBytes, GradientStreamed, GradientReference},
       {"bilinear", "weighted mean of the nearest known samples of each channel", "every pattern",
-       SingleSample, BilinearTooSmall, WholePictureBytes, BilinearStreamed, BilinearTable},
+       SingleSample, BilinearTooSmall, BilinearStreamedBytes, BilinearStreamed, BilinearTable},
       {"malvar", "Malvar-He-Cutler: the gradient-corrected linear 5 x 5 filters",
        "rggb, bggr, grbg, gbrg", BayerOnly, MalvarTooSmall, MalvarStreamedBytes, MalvarStreamed,
        MalvarTable},
@@ -105,9 +91,8 @@ const TMethod& DefaultMethod(const TCfaPattern& pattern) {
   return *FindMethod(pattern.IsStripe() ? "gradient" : "bilinear");
 }
 
-void ReconstructImage(const TMethod& method, const TCfaPattern& pattern,
-                      const TMosaicImage& mosaic, TRGBPixel** out, std::int32_t height,
-                      std::int32_t width) {
+void ReconstructImage(const TMethod& method, const TCfaPattern& pattern, const TMosaicImage& mosaic,
+                      TRGBPixel** out, std::int32_t height, std::int32_t width) {
   TMethodRows rows;
   rows.input = [&](std::int32_t row) {
     TMosaicRow line;

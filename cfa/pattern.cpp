@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <numeric>
 
 namespace {
 
@@ -33,34 +32,89 @@ std::string Upper(std::string text) {
   return text;
 }
 
-// The tile's rows as written ("RG/GB"), or empty when it breaks the rule.
-std::vector<std::string> TileRowsOf(const std::string& text) {
-  std::vector<std::string> rows;
-  std::string row;
-  for (char c : text + "/") {
+// The rows of a tile as written ("RG/GB" gives "RG", "GB").
+std::vector<std::string> SplitRows(const std::string& text) {
+  std::vector<std::string> rows(1);
+  for (char c : text) {
     if (c == '/') {
-      rows.push_back(row);
-      row.clear();
+      rows.emplace_back();
     } else {
-      row.push_back(c);
+      rows.back().push_back(c);
     }
   }
-  const auto bad = [&] {
-    if (rows.empty() || rows.size() > TCfaPattern::kMaxTile) return true;
-    bool seen[3] = {false, false, false};
-    for (const std::string& r : rows) {
-      if (r.empty() || r.size() > TCfaPattern::kMaxTile || r.size() != rows[0].size()) return true;
-      for (char c : r) {
-        const char* colours = "RGB";
-        const char* at = c == '\0' ? nullptr : std::strchr(colours, c);
-        if (at == nullptr) return true;
-        seen[at - colours] = true;
-      }
-    }
-    return !(seen[0] && seen[1] && seen[2]);
-  };
-  if (bad()) rows.clear();
   return rows;
+}
+
+// The rule of the tile grammar that rows written in capitals break, or empty when they make a
+// tile. A text with no '/' that is no tile was meant as a name, perhaps: it has no such name.
+std::string TileProblem(const std::vector<std::string>& rows, bool has_slash) {
+  if (!has_slash && rows[0].empty()) return "no such name";
+  bool seen[3] = {false, false, false};
+  for (const std::string& row : rows)
+    for (char c : row) {
+      const char* colours = "RGB";
+      const char* at = c == '\0' ? nullptr : std::strchr(colours, c);
+      if (at == nullptr) return has_slash ? "a letter other than R, G and B" : "no such name";
+      seen[at - colours] = true;
+    }
+  if (rows.size() > TCfaPattern::kMaxTile) return "more than 8 rows";
+  for (const std::string& row : rows) {
+    if (row.empty()) return "an empty row";
+    if (row.size() > TCfaPattern::kMaxTile) return "a row of more than 8 letters";
+    if (row.size() != rows[0].size()) return "rows of different lengths";
+  }
+  std::string missing;
+  for (int k = 0; k < 3; ++k)
+    if (!seen[k]) missing += std::string(missing.empty() ? "no " : " and no ") + "RGB"[k];
+  return missing;
+}
+
+// The smallest tile that repeats into the same pattern: the fewest rows (and then columns) that
+// divide the tile's and repeat it.
+std::vector<std::string> SmallestTile(const std::vector<std::string>& rows) {
+  const std::size_t height = rows.size(), width = rows[0].size();
+  std::size_t period_rows = 1, period_columns = 1;
+  const auto repeats_down = [&](std::size_t p) {
+    for (std::size_t y = p; y < height; ++y)
+      if (rows[y] != rows[y % p]) return false;
+    return true;
+  };
+  const auto repeats_across = [&](std::size_t p) {
+    for (const std::string& row : rows)
+      for (std::size_t x = p; x < width; ++x)
+        if (row[x] != row[x % p]) return false;
+    return true;
+  };
+  while (height % period_rows != 0 || !repeats_down(period_rows))
+    ++period_rows;
+  while (width % period_columns != 0 || !repeats_across(period_columns))
+    ++period_columns;
+  std::vector<std::string> smallest;
+  for (std::size_t y = 0; y < period_rows; ++y)
+    smallest.push_back(rows[y].substr(0, period_columns));
+  return smallest;
+}
+
+// The text as an error quotes it: bytes outside printable ASCII written \xNN.
+std::string Quoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7f) {
+      quoted += c;
+    } else {
+      const char* digits = "0123456789abcdef";
+      quoted += std::string("\\x") + digits[byte >> 4] + digits[byte & 15];
+    }
+  }
+  return quoted + "'";
+}
+
+std::string JoinRows(const std::vector<std::string>& rows) {
+  std::string text;
+  for (const std::string& row : rows)
+    text += (text.empty() ? "" : "/") + row;
+  return text;
 }
 
 }  // namespace
@@ -90,26 +144,21 @@ TCfaPattern TCfaPattern::Parse(const std::string& text) {
   const std::string lower = Lower(text);
   if (lower == "stripe") return TCfaPattern();
   for (const TNamedTile& named : kNamedTiles)
-    if (lower == named.name) return FromTile(TileRowsOf(named.tile), named.name);
-  const std::string tile = Upper(text);
-  const std::vector<std::string> rows = TileRowsOf(tile);
-  if (rows.empty()) throw TPatternError("'" + text + "' is not a pattern: " + kTileRule);
-
-  // A tile that repeats a named one is that pattern: compared over a common period.
-  const auto at = [](const std::vector<std::string>& tile_rows, std::size_t y, std::size_t x) {
-    return tile_rows[y % tile_rows.size()][x % tile_rows[0].size()];
-  };
-  for (const TNamedTile& named : kNamedTiles) {
-    const std::vector<std::string> other = TileRowsOf(named.tile);
-    const std::size_t period_rows = std::lcm(rows.size(), other.size());
-    const std::size_t period_columns = std::lcm(rows[0].size(), other[0].size());
-    bool same = true;
-    for (std::size_t y = 0; y < period_rows && same; ++y)
-      for (std::size_t x = 0; x < period_columns && same; ++x)
-        same = at(rows, y, x) == at(other, y, x);
-    if (same) return FromTile(other, named.name);
-  }
-  return FromTile(rows, tile);
+    if (lower == named.name) return FromTile(SplitRows(named.tile), named.name);
+  const std::vector<std::string> rows = SplitRows(Upper(text));
+  const std::string problem = TileProblem(rows, text.find('/') != std::string::npos);
+  if (!problem.empty())
+    throw TPatternError(Quoted(text) + " is not a pattern (" + problem + "): " + kTileRule);
+  // A tile is its smallest repeating part, so that RGRG/GBGB is rggb and RGBRGB is RGB.
+  const std::vector<std::string> smallest = SmallestTile(rows);
+  const std::string tile = JoinRows(smallest);
+  for (const TNamedTile& named : kNamedTiles)
+    if (tile == named.tile) return FromTile(smallest, named.name);
+  // A one-row tile that spells a name (RGGB, the 1 x 4 tile, not rggb) is named with a second
+  // row, so that its name reads back as itself.
+  for (const TNamedTile& named : kNamedTiles)
+    if (Lower(tile) == named.name) return FromTile(smallest, tile + "/" + tile);
+  return FromTile(smallest, tile);
 }
 
 std::string TCfaPattern::FileName() const {
@@ -123,44 +172,7 @@ bool TCfaPattern::IsBayer() const {
 }
 
 const std::vector<std::string>& PatternNames() {
-  static const std::vector<std::string> names = {"stripe", "rggb", "bggr", "grbg",
+  static const std::vector<std::string> names = {"stripe", "rggb", "bggr",  "grbg",
                                                  "gbrg",   "quad", "xtrans"};
   return names;
-}
-
-void SamplePatternRow(const TCfaPattern& pattern, std::int32_t row, const TRGBPixel* original,
-                      std::uint8_t* mosaic, std::int32_t width) {
-  for (std::int32_t c = 0; c < width; ++c) {
-    const TRGBPixel& p = original[c];
-    switch (pattern.At(row, c)) {
-      case TColor::R:
-        mosaic[c] = static_cast<std::uint8_t>(p.R);
-        break;
-      case TColor::G:
-        mosaic[c] = static_cast<std::uint8_t>(p.G);
-        break;
-      case TColor::B:
-        mosaic[c] = static_cast<std::uint8_t>(p.B);
-        break;
-    }
-  }
-}
-
-void PaintPatternMosaicRow(const TCfaPattern& pattern, std::int32_t row,
-                           const std::uint8_t* mosaic, std::uint8_t* line, std::int32_t width) {
-  for (std::int32_t c = 0; c < width; ++c) {
-    std::uint8_t* bgr = line + 3 * static_cast<std::size_t>(c);
-    bgr[0] = bgr[1] = bgr[2] = 0;
-    switch (pattern.At(row, c)) {
-      case TColor::R:
-        bgr[2] = mosaic[c];
-        break;
-      case TColor::G:
-        bgr[1] = mosaic[c];
-        break;
-      case TColor::B:
-        bgr[0] = mosaic[c];
-        break;
-    }
-  }
 }

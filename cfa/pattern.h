@@ -36,11 +36,15 @@ class TCfaPattern {
   // The pattern a text names, in any letter case: stripe, rggb, bggr, grbg, gbrg, quad (the tile
   // RRGG/RRGG/GGBB/GGBB), xtrans (GGRGGB/GGBGGR/BRGRBG/GGBGGR/GGRGGB/RBGBRG), or a tile written as
   // its rows separated by '/' (RG/GB is rggb): 1 to 8 rows of one length from 1 to 8, letters R, G
-  // and B only, each of the three at least once. TPatternError otherwise.
+  // and B only, each of the three at least once. A written tile is held as its smallest repeating
+  // part (RGBRGB/GBRGBR as RGB/GBR): the same pattern, whatever tile it was written as.
+  // TPatternError otherwise, "'TEXT' is not a pattern (the rule broken): " and kTileRule.
   static TCfaPattern Parse(const std::string& text);
 
-  // The pattern's name: a named pattern's own (a tile that repeats a named one, RG/GB or
-  // RGRG/GBGB, takes that name), otherwise the tile in capitals, "RGB/GBR".
+  // The pattern's name, which Parse reads back as the same pattern: a named pattern's own (a tile
+  // that repeats a named one, RG/GB or RGRG/GBGB, takes that name), otherwise the smallest tile
+  // in capitals, "RGB/GBR" (a one-row tile that spells a name twice: RGGB/RGGB, since RGGB is
+  // rggb).
   const std::string& Name() const { return name_; }
   // The name as it goes into file names: '/' written '-'.
   std::string FileName() const;
@@ -54,7 +58,8 @@ class TCfaPattern {
   std::int32_t TileRows() const { return rows_; }
   std::int32_t TileColumns() const { return columns_; }
   TColor At(std::int32_t row, std::int32_t column) const {
-    return tile_[static_cast<std::size_t>(row % rows_)][static_cast<std::size_t>(column % columns_)];
+    return tile_[static_cast<std::size_t>(row % rows_)]
+                [static_cast<std::size_t>(column % columns_)];
   }
 
   bool operator==(const TCfaPattern& other) const { return name_ == other.name_; }
@@ -76,11 +81,22 @@ const std::vector<std::string>& PatternNames();
 extern const char* const kTileRule;
 
 // Single-sample mosaic rows: mosaic[c] = the channel At(row, c) of original[c], for every pixel
-// of picture row `row` (samples of a loaded picture lie in 0..255).
+// of picture row `row`, its low 8 bits (samples of a loaded picture lie in 0..255). Not for the
+// stripe pattern, whose mosaic is SampleMosaicRow's.
 void SamplePatternRow(const TCfaPattern& pattern, std::int32_t row, const TRGBPixel* original,
                       std::uint8_t* mosaic, std::int32_t width);
 
 // The view of a single-sample mosaic row as 24-bit pixels (bytes blue, green, red): each sample
 // painted in its own channel, the other two 0.
-void PaintPatternMosaicRow(const TCfaPattern& pattern, std::int32_t row,
-                           const std::uint8_t* mosaic, std::uint8_t* line, std::int32_t width);
+void PaintPatternMosaicRow(const TCfaPattern& pattern, std::int32_t row, const std::uint8_t* mosaic,
+                           std::uint8_t* line, std::int32_t width);
+
+// The plain forms, a pixel at a time as the definitions read: the references of the two above.
+void SamplePatternRowPlain(const TCfaPattern& pattern, std::int32_t row, const TRGBPixel* original,
+                           std::uint8_t* mosaic, std::int32_t width);
+void PaintPatternMosaicRowPlain(const TCfaPattern& pattern, std::int32_t row,
+                                const std::uint8_t* mosaic, std::uint8_t* line, std::int32_t width);
+
+// The AVX2 sampling (chosen by SamplePatternRow from the Avx2 level up).
+void SamplePatternRowAvx2(const TCfaPattern& pattern, std::int32_t row, const TRGBPixel* original,
+                          std::uint8_t* mosaic, std::int32_t width);
