@@ -79,9 +79,9 @@ TCfaPattern TCfaPattern::FromTile(const std::vector<std::string>& rows, std::str
   pattern.columns_ = static_cast<std::int32_t>(rows[0].size());
   for (std::size_t y = 0; y < rows.size(); ++y)
     for (std::size_t x = 0; x < rows[y].size(); ++x)
-      pattern.tile_[y][x] = rows[y][x] == 'R'   ? TColor::R
-                            : rows[y][x] == 'G' ? TColor::G
-                                                : TColor::B;
+      pattern.tile_[y][x] = rows[y][x] == 'R'   ? TCfaColor::R
+                            : rows[y][x] == 'G' ? TCfaColor::G
+                                                : TCfaColor::B;
   pattern.name_ = std::move(name);
   return pattern;
 }
@@ -133,13 +133,13 @@ void SamplePatternRow(const TCfaPattern& pattern, std::int32_t row, const TRGBPi
   for (std::int32_t c = 0; c < width; ++c) {
     const TRGBPixel& p = original[c];
     switch (pattern.At(row, c)) {
-      case TColor::R:
+      case TCfaColor::R:
         mosaic[c] = static_cast<std::uint8_t>(p.R);
         break;
-      case TColor::G:
+      case TCfaColor::G:
         mosaic[c] = static_cast<std::uint8_t>(p.G);
         break;
-      case TColor::B:
+      case TCfaColor::B:
         mosaic[c] = static_cast<std::uint8_t>(p.B);
         break;
     }
@@ -152,13 +152,13 @@ void PaintPatternMosaicRow(const TCfaPattern& pattern, std::int32_t row,
     std::uint8_t* bgr = line + 3 * static_cast<std::size_t>(c);
     bgr[0] = bgr[1] = bgr[2] = 0;
     switch (pattern.At(row, c)) {
-      case TColor::R:
+      case TCfaColor::R:
         bgr[2] = mosaic[c];
         break;
-      case TColor::G:
+      case TCfaColor::G:
         bgr[1] = mosaic[c];
         break;
-      case TColor::B:
+      case TCfaColor::B:
         bgr[0] = mosaic[c];
         break;
     }
