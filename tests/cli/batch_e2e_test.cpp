@@ -436,4 +436,119 @@ TEST_F(BatchProgram, ExitStatusAndUsageErrors) {
   EXPECT_EQ(help.out.rfind("Usage: mosaiclab-batch", 0), 0u);
 }
 
+// --compare: a row for each picture and pair in the pairs' order, then a mean row for each pair;
+// the window's pair gives the window's cells and files; pairs on one pattern share its mosaic
+// file; the JSON's mean is a list; -j 2 prints what -j 1 prints.
+TEST_F(BatchProgram, PairsSideBySide) {
+  const fs::path saved = root_ / "pairs";
+  const std::vector<std::string> pairs = {"stripe:gradient", "rggb:bilinear", "RGB/GBR:bilinear",
+                                          "GR/BG:bilinear"};
+  std::string list;
+  for (const std::string& pair : pairs)
+    list += (list.empty() ? "" : ",") + pair;
+  const std::vector<std::string> inputs = {Path("Good.BMP"), Path("small.bmp"), Path("broken.jpg")};
+  std::vector<std::string> arguments = {
+      "--format", "csv", "-j", "1", "--compare", list, "--save-dir", saved.string(), "--error-map"};
+  arguments.insert(arguments.end(), inputs.begin(), inputs.end());
+  const TRun run = RunProgram(arguments, root_);
+  ASSERT_EQ(run.status, 1) << run.err;
+  const auto records = ParseCsv(run.out);
+  ASSERT_EQ(records.size(), 1 + inputs.size() * pairs.size() + pairs.size()) << run.out;
+  EXPECT_EQ(records[0], (std::vector<std::string>{"file", "cfa", "method", "width", "height",
+                                                  "G Plane", "R Plane", "B Plane", "Color",
+                                                  "MeanSE", "MeanDCIELab", "error"}));
+  const std::vector<std::string> names = {"stripe",  "gradient", "rggb", "bilinear",
+                                          "RGB/GBR", "bilinear", "grbg", "bilinear"};
+  const auto window = ParseCsv(serial_.out).at(1);  // Good.BMP as the window's pair gives it
+  for (std::size_t p = 0; p < inputs.size(); ++p) {
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+      const std::vector<std::string>& row = records[1 + p * pairs.size() + k];
+      SCOPED_TRACE(inputs[p] + " " + pairs[k]);
+      ASSERT_EQ(row.size(), 12u);
+      EXPECT_EQ(row[0], inputs[p]);
+      EXPECT_EQ(row[1], names[2 * k]);
+      EXPECT_EQ(row[2], names[2 * k + 1]);
+      if (p == 0 && k == 0) {
+        EXPECT_EQ(Cells(row, 3, 9), Cells(window, 1, 9));
+      }
+      const char* errors[] = {"", "Invalid floating point operation.", "JPEG error #52."};
+      EXPECT_EQ(row[11], errors[p]);  // small.bmp is 5 x 5: nothing to measure
+    }
+  }
+  for (std::size_t k = 0; k < pairs.size(); ++k) {
+    const std::vector<std::string>& mean = records[1 + inputs.size() * pairs.size() + k];
+    EXPECT_EQ(Cells(mean, 0, 3),
+              (std::vector<std::string>{"mean", names[2 * k], names[2 * k + 1]}));
+    EXPECT_EQ(Cells(mean, 3, 2), (std::vector<std::string>{"23", "17.5"}));  // (41 + 5) / 2 ...
+    EXPECT_EQ(mean[8], records[1 + k][8]);  // Color: Good.BMP's alone
+  }
+
+  // The original once, each pattern's mosaic once, each pair's reconstruction and heat map.
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(saved))
+    files.push_back(entry.path().filename().string());
+  std::sort(files.begin(), files.end());
+  std::vector<std::string> expected;
+  for (const char* name : {"Good", "small"}) {  // broken.jpg leaves none
+    expected.push_back(std::string(name) + ".original.bmp");
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+      const std::string pattern = names[2 * k] == "RGB/GBR" ? "RGB-GBR" : names[2 * k];
+      expected.push_back(name + ("." + pattern) + ".mosaic.bmp");
+      for (const char* kind : {"recovered", "deltae"})
+        expected.push_back(name + ("." + pattern) + "." + names[2 * k + 1] + "." + kind + ".bmp");
+    }
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(files, expected) << "GR/BG is grbg, RGB/GBR written RGB-GBR";
+  for (const char* kind : {"original", "mosaic", "recovered", "deltae"}) {
+    const std::string named = std::string(kind) == "original" ? "original"
+                              : std::string(kind) == "mosaic"
+                                  ? "stripe.mosaic"
+                                  : "stripe.gradient." + std::string(kind);
+    EXPECT_EQ(ReadFile(saved / ("Good." + named + ".bmp")),
+              ReadFile(save_dir_ / ("Good." + std::string(kind) + ".bmp")))
+        << kind;
+  }
+
+  arguments[3] = "2";
+  EXPECT_EQ(RunProgram(arguments, root_).out, run.out);
+
+  const std::string python = "/usr/bin/python3";
+  if (!fs::exists(python)) GTEST_SKIP() << python << " is absent";
+  arguments[1] = "json";
+  const TRun json = RunProgram(arguments, root_);
+  WriteFile(root_ / "pairs.json", json.out);
+  const TRun read = RunCommand(
+      python,
+      {"-c",
+       "import json, sys\n"
+       "d = json.load(sys.stdin)\n"
+       "print(len(d['pictures']), [(m['file'], m['cfa'], m['method']) for m in d['mean']])\n"
+       "print(d['pictures'][5]['cfa'], d['pictures'][5]['method'], d['pictures'][5]['error'])\n"},
+      root_, (root_ / "pairs.json").string());
+  EXPECT_EQ(read.out,
+            "12 [('mean', 'stripe', 'gradient'), ('mean', 'rggb', 'bilinear'), ('mean', "
+            "'RGB/GBR', 'bilinear'), ('mean', 'grbg', 'bilinear')]\n"
+            "rggb bilinear Invalid floating point operation.\n")
+      << read.err << json.out;
+}
+
+TEST_F(BatchProgram, PairOptionErrorsComeBeforeAnyPicture) {
+  const fs::path fresh_dir = root_ / "never-pairs";
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--cfa", "RGX"},
+        {"--method", "nearest"},
+        {"--cfa", "quad", "--method", "gradient"},
+        {"--compare", "rggb:bilinear,rggb:bilinear"},
+        {"--compare", "rggb:bilinear", "--method", "bilinear"}}) {
+    std::vector<std::string> line = arguments;
+    line.insert(line.end(), {"--save-dir", fresh_dir.string(), Path("Good.BMP")});
+    const TRun run = RunProgram(line, root_);
+    EXPECT_EQ(run.status, 2) << arguments[1];
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  }
+  EXPECT_FALSE(fs::exists(fresh_dir));
+}
+
 }  // namespace
