@@ -74,12 +74,6 @@ const TMeasure* MeasureOfMember(const std::string& member) {
   return nullptr;
 }
 
-const TMeasure* MeasureOfCaption(const std::string& caption) {
-  for (const TMeasure& measure : kMeasures)
-    if (caption == measure.caption) return &measure;
-  return nullptr;
-}
-
 long double RunMeasure(const TMeasure& measure, TRGBPixel** original, TRGBPixel** recovered,
                        std::int32_t height, std::int32_t width) {
   return Guarded([&] {

@@ -46,9 +46,8 @@ extern const std::span<const TMeasure> kMeasures;
 // The measures a run takes when none are chosen: the window's, in table order.
 std::vector<const TMeasure*> DefaultMeasures();
 
-// The measure whose menu item is `member`, or whose caption is `caption`; null when none is.
+// The measure whose menu item is `member`; null when none is.
 const TMeasure* MeasureOfMember(const std::string& member);
-const TMeasure* MeasureOfCaption(const std::string& caption);
 
 // The measure's value over the whole images, as its command shows it, under the fault guard.
 long double RunMeasure(const TMeasure& measure, TRGBPixel** original, TRGBPixel** recovered,

@@ -44,8 +44,8 @@ void DemosaicCommand(TCFASample** cfa, TRGBPixel** out, TBitmap& view, std::int3
   guard.Check();
 }
 
-void SampleRow(const TCfaPattern& pattern, std::int32_t row, const TRGBPixel* original,
-               TCFASample* pairs, std::uint8_t* samples, std::int32_t width) {
+void SampleMosaicRowOf(const TCfaPattern& pattern, std::int32_t row, const TRGBPixel* original,
+                       TCFASample* pairs, std::uint8_t* samples, std::int32_t width) {
   if (pattern.IsStripe()) {
     SampleMosaicRow(original, pairs, width);
   } else {

@@ -24,8 +24,8 @@ void DemosaicCommand(TCFASample** cfa, TRGBPixel** out, TBitmap& view, std::int3
 
 // Picture row `row` of the pattern's mosaic of a row of pixels: the stripe's (G, C) pairs into
 // `mosaic.pairs`, any other pattern's samples into `mosaic.samples` (the other may be null).
-void SampleRow(const TCfaPattern& pattern, std::int32_t row, const TRGBPixel* original,
-               TCFASample* pairs, std::uint8_t* samples, std::int32_t width);
+void SampleMosaicRowOf(const TCfaPattern& pattern, std::int32_t row, const TRGBPixel* original,
+                       TCFASample* pairs, std::uint8_t* samples, std::int32_t width);
 
 // The pair's reconstruction of a whole mosaic into `out`, clamped, under the fault guard.
 // TPairError with the method's text when the picture is too small for it.

@@ -35,15 +35,15 @@ static_assert(std::is_same_v<TCells, TRow>, "the batch's rows are the module's c
 namespace {
 
 // Runs a step of a command: its floating-point faults and the platform's errors become the
-// error box's text.
+// error box's text, followed by the error's reason when it carries one.
 template <class TStep>
 decltype(auto) WindowStep(TStep&& step) {
   try {
     return Guarded(std::forward<TStep>(step));
   } catch (const Exception&) {
-    throw TWindowError(ErrorBoxTextOf(std::current_exception()));
+    throw TWindowError(ErrorTextWithReasonOf(std::current_exception()));
   } catch (const std::bad_alloc&) {
-    throw TWindowError(ErrorBoxTextOf(std::current_exception()));
+    throw TWindowError(ErrorTextWithReasonOf(std::current_exception()));
   }
 }
 
@@ -143,7 +143,7 @@ void Mosaic(const std::uint8_t* rgb, std::int32_t height, std::int32_t width, st
     for (std::int32_t r = 0; r < height; ++r) {
       RgbToPixels(rgb + r * RowBytes(width, 3), original[0], width);
       TCFASample* out = reinterpret_cast<TCFASample*>(cfa + r * RowBytes(width, 2));
-      SampleRow(stripe, r, original[0], out, nullptr, width);
+      SampleMosaicRowOf(stripe, r, original[0], out, nullptr, width);
     }
   });
 }

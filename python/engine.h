@@ -16,7 +16,8 @@ class TBitmap;
 
 namespace mosaiclab_python {
 
-// An error of the window: the error box's text ("Cannot open file /data/x.jpg.").
+// An error of the window: the error box's text ("Cannot open file /data/x.jpg."), followed by the
+// error's reason when it carries one.
 class TWindowError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;

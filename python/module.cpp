@@ -385,7 +385,8 @@ PYBIND11_MODULE(_core, m) {
   error_type = PyErr_NewExceptionWithDoc(
       "mosaiclab.Error",
       "An error of the window: a file that cannot be read or written, a picture that cannot be "
-      "decoded, a floating-point fault of a measure. str() is the error box's text.",
+      "decoded, a floating-point fault of a measure. str() is the error box's text, followed by "
+      "the reason behind it when the error carries one.",
       PyExc_RuntimeError, nullptr);
   if (error_type == nullptr) throw py::error_already_set();
   m.add_object("Error", py::handle(error_type));

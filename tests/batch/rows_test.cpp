@@ -29,6 +29,12 @@ TPictureResult Picture(const std::string& file, std::int32_t w, std::int32_t h, 
 
 const TRowLayout kDefault;
 
+const TMeasure* MeasureOfCaption(const std::string& caption) {
+  for (const TMeasure& measure : kMeasures)
+    if (caption == measure.caption) return &measure;
+  return nullptr;
+}
+
 TRow PictureRow(const TPictureResult& result, const std::string& separator) {
   return PictureRow(result, 0, kDefault, separator);
 }

@@ -129,7 +129,7 @@ struct TWholeMosaic {
     for (std::int32_t r = 0; r < h; ++r) {
       pairs.push_back(pair_rows[r].data());
       samples.push_back(sample_rows[r].data());
-      SampleRow(pattern, r, original[r], pairs[r], samples[r], w);
+      SampleMosaicRowOf(pattern, r, original[r], pairs[r], samples[r], w);
       PaintMosaicViewRow(pattern, r, {pairs[r], samples[r]}, view.ScanLine(r), w);
     }
   }
