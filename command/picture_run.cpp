@@ -112,18 +112,23 @@ TPictureResult TPictureRun::Run() {
     // The first pair's pipeline on this thread (its flags until now are nobody's), the others'
     // on threads of their own.
     std::deque<TGuardedThread> others;
-    TPairRun* first = nullptr;
-    for (TPairRun& pair : pairs_) {
-      if (!pair.active) continue;
-      if (first == nullptr) {
-        first = &pair;
-      } else {
-        others.emplace_back(pair.demosaic.guard, [&] { RunPair(pair); });
+    try {
+      TPairRun* first = nullptr;
+      for (TPairRun& pair : pairs_) {
+        if (!pair.active) continue;
+        if (first == nullptr) {
+          first = &pair;
+        } else {
+          others.emplace_back(pair.demosaic.guard, [&] { RunPair(pair); });
+        }
       }
-    }
-    if (first != nullptr) {
-      first->stray.Collect();
-      RunPair(*first);
+      if (first != nullptr) {
+        first->stray.Collect();
+        RunPair(*first);
+      }
+    } catch (...) {  // a thread that could not be started: the others are turned away, then joined
+      decoded_->Cancel();
+      throw;
     }
     for (TGuardedThread& thread : others)
       thread.Join();
