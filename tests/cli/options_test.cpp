@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -77,8 +78,10 @@ TEST(ParseOptions, ThePairOptionsErrors) {
   const struct {
     Args arguments;
     std::string message;
+    bool then_the_rule = false;  // the pattern's own message (it may say which rule the text
+                                 // breaks), then the rule
   } cases[] = {
-      {{"--cfa", "RGX", "a.bmp"}, "--cfa: 'RGX' is not a pattern: " + std::string(kTileRule)},
+      {{"--cfa", "RGX", "a.bmp"}, "--cfa: 'RGX' is not a pattern", true},
       {{"--method", "vng", "a.bmp"},
        "--method: 'vng' is not a method: the methods are " + MethodNames()},
       {{"--cfa", "rggb", "--method", "gradient", "a.bmp"},
@@ -100,8 +103,14 @@ TEST(ParseOptions, ThePairOptionsErrors) {
       ParseOptions(c.arguments);
       ADD_FAILURE() << c.message;
     } catch (const TUsageError& e) {
-      EXPECT_EQ(std::string(e.what()), c.message);
-      EXPECT_EQ(std::string(e.what()).find('\n'), std::string::npos);
+      const std::string message = e.what();
+      if (c.then_the_rule) {
+        EXPECT_EQ(message.rfind(c.message, 0), 0u) << message;
+        EXPECT_EQ(message.substr(message.size() - std::strlen(kTileRule)), kTileRule);
+      } else {
+        EXPECT_EQ(message, c.message);
+      }
+      EXPECT_EQ(message.find('\n'), std::string::npos);
     }
   }
 }
