@@ -320,6 +320,16 @@ TEST_F(PictureRunTest, APictureTooSmallForAMethodFailsThatPairAlone) {
   EXPECT_EQ(FilesIn(settings.save_dir),
             (std::set<std::string>{"dot.original.bmp", "dot.rggb.mosaic.bmp",
                                    "dot.stripe.gradient.recovered.bmp", "dot.stripe.mosaic.bmp"}));
+
+  // No pair that begins: the picture is still read whole and its mosaic saved.
+  fs::remove_all(settings.save_dir);
+  fs::create_directories(settings.save_dir);
+  settings.pairs = {ParsePair("rggb:bilinear")};
+  const TPictureResult alone = RunPicture(picture, settings);
+  EXPECT_TRUE(alone.decoded);
+  EXPECT_EQ(alone.pairs.at(0).error, result.pairs[1].error);
+  EXPECT_EQ(FilesIn(settings.save_dir),
+            (std::set<std::string>{"dot.original.bmp", "dot.rggb.mosaic.bmp"}));
 }
 
 TEST_F(PictureRunTest, ADecodeFailingPartWayFailsEveryPairAndLeavesNoFile) {
