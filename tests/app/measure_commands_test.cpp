@@ -73,8 +73,8 @@ TEST_F(MeasureCommandsTest, EachItemRunsItsRowOfTheTable) {
     backend_.ClearRecords();
     ASSERT_TRUE(THeadlessBackend::Click(*item));
     EXPECT_EQ(backend_.Messages(),
-              std::vector<std::string>{FloatToStr(RunMeasure(
-                  measure, OriginalImage, RecoveredImage, ImageHeight, ImageWidth))})
+              std::vector<std::string>{FloatToStr(
+                  RunMeasure(measure, OriginalImage, RecoveredImage, ImageHeight, ImageWidth))})
         << measure.caption;
   }
   EXPECT_EQ(items, 6u);
