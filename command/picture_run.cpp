@@ -67,7 +67,7 @@ class TPictureRun {
   void LastStage(TPairRun& pair);
   const TLabPixel* OriginalLab(TPairRun& pair, const THeldRow& held);
   TPictureResult Settle();
-  TPictureResult Failed(const TStepError& error);
+  TPictureResult EveryPairFailed(const TStepError& error);
 
   std::optional<TSavedFile> SavedFile(TSavedImage image, const TRunPair& pair) const {
     if (settings_.save_dir.empty()) return std::nullopt;
@@ -104,7 +104,7 @@ TPictureResult TPictureRun::Run() {
   try {
     Open();
   } catch (...) {
-    return Failed(ErrorOf(std::current_exception()));
+    return EveryPairFailed(ErrorOf(std::current_exception()));
   }
   if (observer_ != nullptr) observer_->Begin(h_, w_, settings_.pairs);
   {
@@ -517,7 +517,7 @@ void TPictureRun::LastStage(TPairRun& pair) {
 }
 
 // Every pair fails with the decode's error; no file is kept.
-TPictureResult TPictureRun::Failed(const TStepError& error) {
+TPictureResult TPictureRun::EveryPairFailed(const TStepError& error) {
   TPictureResult result;
   result.file = path_;
   for (const TRunPair& pair : settings_.pairs) {
@@ -550,7 +550,7 @@ TPictureResult TPictureRun::Settle() {
       if (pair.map_file) pair.map_file->Abandon();
     }
     if (observer_ != nullptr) observer_->End(std::vector<bool>(pairs_.size(), false));
-    return Failed(decode_error_ ? ErrorOf(decode_error_) : TStepError{});
+    return EveryPairFailed(decode_error_ ? ErrorOf(decode_error_) : TStepError{});
   }
 
   TPictureResult result;
