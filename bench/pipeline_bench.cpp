@@ -1,8 +1,10 @@
 // The whole run a user sees, on the shared 24 MP JPEG: the file to the six values as the batch
-// runs it (one picture streamed, as `mosaiclab-batch -j 1 FILE` without the process start), and
-// through the window's handlers on the headless backend (Load File -> mosaic -> Demosaic -> the
-// six measures), each iteration paying for fresh memory as a user's first load does. Beside
-// them in the same run, JpegLoad/float/6000x4000 is the decode alone.
+// runs it (one picture streamed, as `mosaiclab-batch -j 1 FILE` without the process start), the
+// same with several pairs compared (stripe:gradient and rggb with every method of the table that
+// takes it, as `--compare`), and through the window's handlers on the headless backend (Load
+// File -> mosaic -> Demosaic -> the six measures), each iteration paying for fresh memory as a
+// user's first load does. Beside them in the same run, JpegLoad/float/6000x4000 is the decode
+// alone.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -12,6 +14,7 @@
 #include "app/measure_items.h"
 #include "app/unit1.h"
 #include "command/measures.h"
+#include "command/pairs.h"
 #include "command/picture_run.h"
 #include "imaging/working_images.h"
 #include "platform/application.h"
@@ -19,25 +22,39 @@
 
 namespace {
 
-const std::string kPicture = std::string(MOSAICLAB_SHARED_IMAGES) + "/big/kodak-tiled-6000x4000.jpg";
+const std::string kPicture =
+    std::string(MOSAICLAB_SHARED_IMAGES) + "/big/kodak-tiled-6000x4000.jpg";
 
 void SetRate(benchmark::State& state, double pixels) {
-  state.counters["MP/s"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * pixels / 1e6,
-                         benchmark::Counter::kIsRate);
+  state.counters["MP/s"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * pixels / 1e6, benchmark::Counter::kIsRate);
 }
 
-void BM_PipelineBatch(benchmark::State& state) {
+void RunBatch(benchmark::State& state, const TPictureRunSettings& settings) {
   if (!std::filesystem::exists(kPicture)) {
     state.SkipWithError("big/kodak-tiled-6000x4000.jpg is absent");
     return;
   }
   for (auto _ : state) {
-    const TPictureResult result = RunPicture(kPicture, TPictureRunSettings{});
-    if (result.failed) state.SkipWithError(result.error.c_str());
-    benchmark::DoNotOptimize(result.values);
+    const TPictureResult result = RunPicture(kPicture, settings);
+    for (const TPairResult& pair : result.pairs)
+      if (pair.failed) state.SkipWithError(pair.error.c_str());
+    benchmark::DoNotOptimize(result.pairs);
   }
   SetRate(state, 6000.0 * 4000.0);
+}
+
+void BM_PipelineBatch(benchmark::State& state) {
+  RunBatch(state, TPictureRunSettings{});
+}
+
+// stripe:gradient, then rggb with every method that takes it.
+void BM_PipelineCompare(benchmark::State& state) {
+  TPictureRunSettings settings;
+  const TCfaPattern rggb = ParsePattern("rggb");
+  for (const TMethod& method : Methods())
+    if (method.accepts(rggb)) settings.pairs.push_back(MakePair(rggb, method));
+  RunBatch(state, settings);
 }
 
 void BM_PipelineWindow(benchmark::State& state) {
@@ -71,6 +88,9 @@ void BM_PipelineWindow(benchmark::State& state) {
 
 const bool kRegistered = [] {
   benchmark::RegisterBenchmark("Pipeline/batch/6000x4000", BM_PipelineBatch)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark("Pipeline/compare/6000x4000", BM_PipelineCompare)
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
   benchmark::RegisterBenchmark("Pipeline/window/6000x4000", BM_PipelineWindow)

@@ -20,7 +20,7 @@ class TBayerSites {
     assert(pattern.IsBayer());
     for (std::int32_t y = 0; y < 2; ++y)
       for (std::int32_t x = 0; x < 2; ++x)
-        if (pattern.At(y, x) == TColor::R) red_row_ = y, red_column_ = x;
+        if (pattern.At(y, x) == TCfaColor::R) red_row_ = y, red_column_ = x;
   }
 
   bool IsRedRow(std::int32_t row) const { return row % 2 == red_row_; }

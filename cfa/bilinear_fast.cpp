@@ -46,10 +46,10 @@ std::size_t Stride(std::int32_t width, std::size_t size) {
 struct TSumPlanes {
   static constexpr std::int32_t kMost = 12;
   std::int32_t count[TCfaPattern::kMaxTile] = {};
-  TColor colour[TCfaPattern::kMaxTile][kMost] = {};
+  TCfaColor colour[TCfaPattern::kMaxTile][kMost] = {};
   std::int32_t radius[TCfaPattern::kMaxTile][kMost] = {};
 
-  std::int32_t Plane(std::int32_t ty, TColor c, std::int32_t r) {
+  std::int32_t Plane(std::int32_t ty, TCfaColor c, std::int32_t r) {
     for (std::int32_t k = 0; k < count[ty]; ++k)
       if (colour[ty][k] == c && radius[ty][k] == r) return k;
     colour[ty][count[ty]] = c;
@@ -105,7 +105,7 @@ TLayout LayoutOf(const TCfaPattern& pattern, const TBilinearWindows& windows, st
     TSumPlanes& p = planes != nullptr ? *planes : local;
     for (std::int32_t ty = 0; ty < pattern.TileRows(); ++ty)
       for (std::int32_t tx = 0; tx < pattern.TileColumns(); ++tx)
-        for (TColor c : {TColor::R, TColor::G, TColor::B})
+        for (TCfaColor c : {TCfaColor::R, TCfaColor::G, TCfaColor::B})
           if (pattern.At(ty, tx) != c) {
             const std::int32_t r = windows.InsideRadius(c, ty, tx);
             p.Plane(ty, c, r);
@@ -215,8 +215,8 @@ void BayerStreamed(const TCfaPattern& pattern, const TLayout& layout, std::int32
   TMosaicRing ring(block.Data(), layout.ring, layout.stride, height, width, 1, rows);
   for (std::int32_t y = 0; y < height; ++y) {
     ring.ReadTo(y + 1, [](std::int32_t, std::uint8_t*) {});
-    const bool green_even = pattern.At(y, 0) == TColor::G;
-    const bool red_own = pattern.At(y, green_even ? 1 : 0) == TColor::R;
+    const bool green_even = pattern.At(y, 0) == TCfaColor::G;
+    const bool red_own = pattern.At(y, green_even ? 1 : 0) == TCfaColor::R;
     TRGBPixel* out = rows.output(y);
     if (avx2) {
       BayerPixelsAvx2(ring.Row(y - 1), ring.Row(y), ring.Row(y + 1), green_even, red_own, out,
@@ -289,7 +289,7 @@ class TTileKernel {
               layout_.reach, rows) {
     for (std::int32_t ty = 0; ty < pattern.TileRows(); ++ty)
       for (std::int32_t tx = 0; tx < pattern.TileColumns(); ++tx)
-        for (TColor c : {TColor::R, TColor::G, TColor::B})
+        for (TCfaColor c : {TCfaColor::R, TCfaColor::G, TCfaColor::B})
           if (pattern.At(ty, tx) != c) inside_ = std::max(inside_, windows.InsideRadius(c, ty, tx));
     std::uint8_t* next = block_.Data();
     groups_ = reinterpret_cast<TMeanGroup*>(next);
@@ -363,7 +363,7 @@ class TTileKernel {
       TMeanGroup& group = groups_[ty * layout_.groups + g];
       for (std::int32_t lane = 0; lane < 8; ++lane) {
         const std::int32_t tx = (inside_ + 8 * g + lane) % pattern_.TileColumns();
-        for (TColor colour : {TColor::R, TColor::G, TColor::B}) {
+        for (TCfaColor colour : {TCfaColor::R, TCfaColor::G, TCfaColor::B}) {
           const auto c = static_cast<std::int32_t>(colour);
           std::int32_t source = 0, weights = 1;
           if (pattern_.At(ty, tx) != colour) {
@@ -390,7 +390,7 @@ class TTileKernel {
   // Whether plane k of tile row ty is better summed tap by tap, and its taps by phase.
   void MakeSparse(std::int32_t ty, std::int32_t k) {
     TSparsePlane& plane = sparse_[ty][k];
-    const TColor colour = planes_.colour[ty][k];
+    const TCfaColor colour = planes_.colour[ty][k];
     const std::int32_t r = planes_.radius[ty][k];
     const std::int32_t rows = pattern_.TileRows(), columns = pattern_.TileColumns();
     std::int32_t taps = 0;
@@ -436,14 +436,14 @@ class TTileKernel {
   }
 
   // The masked planes of a ring row lie after its mosaic row, a stride each.
-  const std::uint8_t* Masked(std::int32_t row, TColor c) const {
+  const std::uint8_t* Masked(std::int32_t row, TCfaColor c) const {
     return ring_.Row(row) + static_cast<std::size_t>(1 + static_cast<int>(c)) * layout_.stride;
   }
 
   // The masked planes of a mosaic row as it comes into the ring.
   void Split(std::int32_t row, std::uint8_t* samples) {
     const std::uint8_t* colours = colours_[row % pattern_.TileRows()];
-    for (TColor c : {TColor::R, TColor::G, TColor::B})
+    for (TCfaColor c : {TCfaColor::R, TCfaColor::G, TCfaColor::B})
       MaskRow(samples, colours, static_cast<std::uint8_t>(c),
               samples + static_cast<std::size_t>(1 + static_cast<int>(c)) * layout_.stride, width_);
   }
@@ -490,7 +490,7 @@ class TTileKernel {
     const std::int32_t reach = layout_.reach;
     const auto own = static_cast<std::uint8_t>(window_colours_[reach][x]);
     std::int32_t v[3];
-    for (TColor c : {TColor::R, TColor::G, TColor::B}) {
+    for (TCfaColor c : {TCfaColor::R, TCfaColor::G, TCfaColor::B}) {
       const auto colour = static_cast<std::uint8_t>(c);
       if (own == colour) {
         v[colour] = window_rows_[reach][x];

@@ -8,7 +8,7 @@ namespace {
 
 // The smallest r >= 1 whose window around (y, x), positions mapped into the picture, holds a
 // sample of `colour`; 0 when none up to kMaxTile does.
-std::int32_t Radius(const TCfaPattern& pattern, TColor colour, std::int32_t y, std::int32_t x,
+std::int32_t Radius(const TCfaPattern& pattern, TCfaColor colour, std::int32_t y, std::int32_t x,
                     std::int32_t height, std::int32_t width) {
   for (std::int32_t r = 1; r <= TCfaPattern::kMaxTile; ++r) {
     for (std::int32_t dy = -r; dy <= r; ++dy)
@@ -18,8 +18,8 @@ std::int32_t Radius(const TCfaPattern& pattern, TColor colour, std::int32_t y, s
   return 0;
 }
 
-std::int32_t& Channel(TRGBPixel& pixel, TColor colour) {
-  return colour == TColor::R ? pixel.R : colour == TColor::G ? pixel.G : pixel.B;
+std::int32_t& Channel(TRGBPixel& pixel, TCfaColor colour) {
+  return colour == TCfaColor::R ? pixel.R : colour == TCfaColor::G ? pixel.G : pixel.B;
 }
 
 }  // namespace
@@ -32,7 +32,7 @@ void BilinearReference(const TCfaPattern& pattern, const TMosaicImage& mosaic, T
   for (std::int32_t y = 0; y < height; ++y) {
     for (std::int32_t x = 0; x < width; ++x) {
       TRGBPixel& pixel = out[y][x];
-      for (TColor colour : {TColor::R, TColor::G, TColor::B}) {
+      for (TCfaColor colour : {TCfaColor::R, TCfaColor::G, TCfaColor::B}) {
         std::int64_t sum = 0, weights = 0;
         if (pattern.At(y, x) == colour) {
           sum = mosaic.samples[y][x];

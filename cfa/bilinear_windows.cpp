@@ -58,20 +58,20 @@ TBilinearWindows::TBilinearWindows(const TCfaPattern& pattern, std::int32_t heig
       columns_of_[static_cast<int>(pattern.At(ty, tx))][ty] |= static_cast<std::uint8_t>(1u << tx);
 }
 
-bool TBilinearWindows::Holds(TColor colour, std::uint8_t rows, std::uint8_t columns) const {
+bool TBilinearWindows::Holds(TCfaColor colour, std::uint8_t rows, std::uint8_t columns) const {
   for (std::int32_t ty = 0; ty < pattern_.TileRows(); ++ty)
     if ((rows >> ty & 1) != 0 && (columns_of_[static_cast<int>(colour)][ty] & columns) != 0)
       return true;
   return false;
 }
 
-std::int32_t TBilinearWindows::Radius(TColor colour, std::int32_t y, std::int32_t x) const {
+std::int32_t TBilinearWindows::Radius(TCfaColor colour, std::int32_t y, std::int32_t x) const {
   for (std::int32_t r = 1; r <= kMaxRadius; ++r)
     if (Holds(colour, rows_.Cover(y, r), columns_.Cover(x, r))) return r;
   return 0;
 }
 
-std::int32_t TBilinearWindows::InsideRadius(TColor colour, std::int32_t ty, std::int32_t tx) const {
+std::int32_t TBilinearWindows::InsideRadius(TCfaColor colour, std::int32_t ty, std::int32_t tx) const {
   for (std::int32_t r = 1; r <= kMaxRadius; ++r)
     if (Holds(colour, rows_.InsideCover(ty, r), columns_.InsideCover(tx, r))) return r;
   return 0;
@@ -84,7 +84,7 @@ bool TBilinearWindows::Fits(std::int32_t* largest) const {
   std::int32_t widest = 0;
   for (std::int32_t i = 0; i < ny; ++i)
     for (std::int32_t j = 0; j < nx; ++j)
-      for (TColor colour : {TColor::R, TColor::G, TColor::B}) {
+      for (TCfaColor colour : {TCfaColor::R, TCfaColor::G, TCfaColor::B}) {
         if (pattern_.At(ys[i], xs[j]) == colour) continue;
         const std::int32_t r = Radius(colour, ys[i], xs[j]);
         if (r == 0 || r + 1 > height_ || r + 1 > width_) return false;

@@ -22,11 +22,11 @@ class TBilinearWindows {
 
   // The radius of channel `colour` at pixel (y, x): the smallest r >= 1 whose window holds a
   // sample of it; 0 when none up to kMaxRadius does (a picture smaller than a tile).
-  std::int32_t Radius(TColor colour, std::int32_t y, std::int32_t x) const;
+  std::int32_t Radius(TCfaColor colour, std::int32_t y, std::int32_t x) const;
 
   // Radius on the unbounded tiling at tile row ty, tile column tx: the radius of every pixel of
   // that phase whose window lies inside the picture. At most 4 (a 9 x 9 window holds a tile).
-  std::int32_t InsideRadius(TColor colour, std::int32_t ty, std::int32_t tx) const;
+  std::int32_t InsideRadius(TCfaColor colour, std::int32_t ty, std::int32_t tx) const;
 
   // Whether the picture can be reconstructed: a whole tile, and r + 1 rows and columns for every
   // radius r a missing channel takes. `largest` (when given) receives the largest radius.
@@ -50,7 +50,7 @@ class TBilinearWindows {
     std::uint8_t inside_[TCfaPattern::kMaxTile][kMaxRadius + 1];  // by p % period
   };
 
-  bool Holds(TColor colour, std::uint8_t rows, std::uint8_t columns) const;
+  bool Holds(TCfaColor colour, std::uint8_t rows, std::uint8_t columns) const;
 
   const TCfaPattern& pattern_;  // outlives the windows
   std::int32_t height_, width_;

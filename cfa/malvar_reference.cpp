@@ -62,20 +62,20 @@ void MalvarReference(const TCfaPattern& pattern, const TMosaicImage& mosaic, TRG
   const TBayerSites sites(pattern);
   for (std::int32_t y = 0; y < height; ++y) {
     for (std::int32_t x = 0; x < width; ++x) {
-      const TColor here = pattern.At(y, x);
+      const TCfaColor here = pattern.At(y, x);
       const bool red_row = sites.IsRedRow(y);
       std::int32_t value[3];  // R, G, B in sixteenths
-      for (TColor colour : {TColor::R, TColor::G, TColor::B}) {
+      for (TCfaColor colour : {TCfaColor::R, TCfaColor::G, TCfaColor::B}) {
         std::int32_t& v = value[static_cast<int>(colour)];
         if (colour == here) {
           v = 16 * mosaic.samples[y][x];
-        } else if (colour == TColor::G) {
+        } else if (colour == TCfaColor::G) {
           v = Apply(kGreenAtChroma, mosaic, y, x, height, width);
-        } else if (here != TColor::G) {
+        } else if (here != TCfaColor::G) {
           v = Apply(kDiagonal, mosaic, y, x, height, width);
         } else {
           // At a G site: the row's own chroma along the row, the other along the column.
-          const bool own = (colour == TColor::R) == red_row;
+          const bool own = (colour == TCfaColor::R) == red_row;
           v = Apply(own ? kAlongRow : kAlongColumn, mosaic, y, x, height, width);
         }
       }

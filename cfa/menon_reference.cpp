@@ -122,8 +122,8 @@ void MenonReference(const TCfaPattern& pattern, const TMosaicImage& mosaic, TRGB
   // 4. R and B at G sites, then R at B sites and B at R sites.
   TPlane r(h, w), b(h, w);
   every_pixel([&](std::int32_t y, std::int32_t x) {
-    if (pattern.At(y, x) == TColor::R) r(y, x) = s.At(y, x);
-    if (pattern.At(y, x) == TColor::B) b(y, x) = s.At(y, x);
+    if (pattern.At(y, x) == TCfaColor::R) r(y, x) = s.At(y, x);
+    if (pattern.At(y, x) == TCfaColor::B) b(y, x) = s.At(y, x);
   });
   every_pixel([&](std::int32_t y, std::int32_t x) {
     if (!green(y, x)) return;
@@ -142,8 +142,8 @@ void MenonReference(const TCfaPattern& pattern, const TMosaicImage& mosaic, TRGB
     const std::int32_t dy = chose_h(y, x) ? 0 : 1, dx = chose_h(y, x) ? 1 : 0;
     const std::int32_t mean_r = Mean2(r.At(y - dy, x - dx), r.At(y + dy, x + dx));
     const std::int32_t mean_b = Mean2(b.At(y - dy, x - dx), b.At(y + dy, x + dx));
-    if (pattern.At(y, x) == TColor::B) r(y, x) = b.At(y, x) + mean_r - mean_b;
-    if (pattern.At(y, x) == TColor::R) b(y, x) = r.At(y, x) + mean_b - mean_r;
+    if (pattern.At(y, x) == TCfaColor::B) r(y, x) = b.At(y, x) + mean_r - mean_b;
+    if (pattern.At(y, x) == TCfaColor::R) b(y, x) = r.At(y, x) + mean_b - mean_r;
   });
 
   // 5a. G at R and B sites from the mean colour difference along the chosen direction.
@@ -153,7 +153,7 @@ void MenonReference(const TCfaPattern& pattern, const TMosaicImage& mosaic, TRGB
       g2(y, x) = g.At(y, x);
       return;
     }
-    const TPlane& c = pattern.At(y, x) == TColor::R ? r : b;
+    const TPlane& c = pattern.At(y, x) == TCfaColor::R ? r : b;
     const std::int32_t dy = chose_h(y, x) ? 0 : 1, dx = chose_h(y, x) ? 1 : 0;
     const std::int32_t mean =
         Mean3(c.At(y - dy, x - dx) - g.At(y - dy, x - dx), c.At(y, x) - g.At(y, x),
@@ -185,8 +185,8 @@ void MenonReference(const TCfaPattern& pattern, const TMosaicImage& mosaic, TRGB
     const std::int32_t dy = chose_h(y, x) ? 0 : 1, dx = chose_h(y, x) ? 1 : 0;
     const std::int32_t mean =
         Mean3(difference.At(y - dy, x - dx), difference.At(y, x), difference.At(y + dy, x + dx));
-    if (pattern.At(y, x) == TColor::B) r3(y, x) = b2.At(y, x) + mean;
-    if (pattern.At(y, x) == TColor::R) b3(y, x) = r2.At(y, x) - mean;
+    if (pattern.At(y, x) == TCfaColor::B) r3(y, x) = b2.At(y, x) + mean;
+    if (pattern.At(y, x) == TCfaColor::R) b3(y, x) = r2.At(y, x) - mean;
   });
 
   every_pixel([&](std::int32_t y, std::int32_t x) {

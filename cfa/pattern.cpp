@@ -133,9 +133,9 @@ TCfaPattern TCfaPattern::FromTile(const std::vector<std::string>& rows, std::str
   pattern.columns_ = static_cast<std::int32_t>(rows[0].size());
   for (std::size_t y = 0; y < rows.size(); ++y)
     for (std::size_t x = 0; x < rows[y].size(); ++x)
-      pattern.tile_[y][x] = rows[y][x] == 'R'   ? TColor::R
-                            : rows[y][x] == 'G' ? TColor::G
-                                                : TColor::B;
+      pattern.tile_[y][x] = rows[y][x] == 'R'   ? TCfaColor::R
+                            : rows[y][x] == 'G' ? TCfaColor::G
+                                                : TCfaColor::B;
   pattern.name_ = std::move(name);
   return pattern;
 }

@@ -17,8 +17,9 @@
 
 #include "imaging/working_images.h"
 
-// The channel a single-sample pattern keeps at a pixel.
-enum class TColor : std::uint8_t { R = 0, G = 1, B = 2 };
+// The channel a single-sample pattern keeps at a pixel (named apart from the window's TColor of
+// platform/form.h, which code that shows the window beside a pattern sees too).
+enum class TCfaColor : std::uint8_t { R = 0, G = 1, B = 2 };
 
 // A name or a tile that is no pattern; the message states the rule it breaks.
 class TPatternError : public std::invalid_argument {
@@ -57,7 +58,7 @@ class TCfaPattern {
   // the picture (both zero or more).
   std::int32_t TileRows() const { return rows_; }
   std::int32_t TileColumns() const { return columns_; }
-  TColor At(std::int32_t row, std::int32_t column) const {
+  TCfaColor At(std::int32_t row, std::int32_t column) const {
     return tile_[static_cast<std::size_t>(row % rows_)]
                 [static_cast<std::size_t>(column % columns_)];
   }
@@ -70,7 +71,7 @@ class TCfaPattern {
   bool stripe_ = true;
   std::int32_t rows_ = 1;
   std::int32_t columns_ = 2;
-  std::array<std::array<TColor, kMaxTile>, kMaxTile> tile_{};
+  std::array<std::array<TCfaColor, kMaxTile>, kMaxTile> tile_{};
   std::string name_ = "stripe";
 };
 

@@ -13,7 +13,7 @@
 namespace {
 
 // The byte of a TRGBPixel's value `colour` kept by the view: blue 0, green 1, red 2.
-std::int32_t ViewByte(TColor colour) {
+std::int32_t ViewByte(TCfaColor colour) {
   return 2 - static_cast<std::int32_t>(colour);
 }
 
@@ -24,13 +24,13 @@ void SamplePatternRowPlain(const TCfaPattern& pattern, std::int32_t row, const T
   for (std::int32_t c = 0; c < width; ++c) {
     const TRGBPixel& p = original[c];
     switch (pattern.At(row, c)) {
-      case TColor::R:
+      case TCfaColor::R:
         mosaic[c] = static_cast<std::uint8_t>(p.R);
         break;
-      case TColor::G:
+      case TCfaColor::G:
         mosaic[c] = static_cast<std::uint8_t>(p.G);
         break;
-      case TColor::B:
+      case TCfaColor::B:
         mosaic[c] = static_cast<std::uint8_t>(p.B);
         break;
     }
@@ -44,13 +44,13 @@ void PaintPatternMosaicRowPlain(const TCfaPattern& pattern, std::int32_t row,
     std::uint8_t* bgr = line + 3 * static_cast<std::size_t>(c);
     bgr[0] = bgr[1] = bgr[2] = 0;
     switch (pattern.At(row, c)) {
-      case TColor::R:
+      case TCfaColor::R:
         bgr[2] = mosaic[c];
         break;
-      case TColor::G:
+      case TCfaColor::G:
         bgr[1] = mosaic[c];
         break;
-      case TColor::B:
+      case TCfaColor::B:
         bgr[0] = mosaic[c];
         break;
     }

@@ -6,9 +6,9 @@
 #include <system_error>
 #include <thread>
 
-#include "cli/inputs.h"
+#include "batch/inputs.h"
+#include "batch/output.h"
 #include "cli/options.h"
-#include "cli/output.h"
 #include "cli/runner.h"
 #include "platform/errors.h"
 #include "platform/messages.h"
@@ -52,9 +52,9 @@ class TClearingWriter : public TOutputWriter {
     if (!rows_at_end_) progress_.Clear();
     inner_.Picture(row);
   }
-  void End(const TRow& mean_row) override {
+  void End(const std::vector<TRow>& mean_rows) override {
     progress_.Clear();
-    inner_.End(mean_row);
+    inner_.End(mean_rows);
   }
 
  private:
@@ -69,8 +69,13 @@ int Run(int argc, char** argv) {
     std::cout << UsageText();
     return 0;
   }
-  const std::vector<std::string> pictures = ExpandInputs(options.paths);
-  if (!options.save_dir.empty() || !options.report_dir.empty()) CheckDistinctSaveNames(pictures);
+  std::vector<std::string> pictures;
+  try {
+    pictures = ExpandInputs(options.paths);
+    if (!options.save_dir.empty() || !options.report_dir.empty()) CheckDistinctSaveNames(pictures);
+  } catch (const TInputError& e) {
+    throw TUsageError(e.what());
+  }
   if (!options.save_dir.empty()) {
     std::error_code error;
     std::filesystem::create_directories(options.save_dir, error);
@@ -90,6 +95,8 @@ int Run(int argc, char** argv) {
 
   TRunSettings settings;
   settings.report = report.get();
+  settings.picture.pairs = options.pairs;
+  settings.pairs_chosen = options.pairs_chosen;
   settings.picture.save_dir = options.save_dir;
   settings.picture.error_map = options.error_map;
   settings.decimal_separator = options.decimal_separator;
@@ -102,7 +109,8 @@ int Run(int argc, char** argv) {
           : (isatty(STDOUT_FILENO) ? TOutputFormat::Table : TOutputFormat::Csv);
 
   TProgressLine progress(!options.quiet && isatty(STDERR_FILENO));
-  const std::unique_ptr<TOutputWriter> writer = MakeWriter(format, std::cout);
+  const TRowLayout layout = settings.Layout();
+  const std::unique_ptr<TOutputWriter> writer = MakeWriter(format, std::cout, layout);
   TClearingWriter clearing(*writer, progress, format == TOutputFormat::Table);
   const std::vector<TPictureResult> results =
       RunBatch(pictures, settings, clearing,
@@ -112,14 +120,12 @@ int Run(int argc, char** argv) {
   progress.Clear();
   int status = ExitStatus(results);
   if (report) {
+    // The report shows the first pair: its rows and its mean row.
     TReportTable table;
-    table.header.assign(HeaderRow().begin(), HeaderRow().end());
-    for (const TPictureResult& result : results) {
-      const TRow row = PictureRow(result, settings.decimal_separator);
-      table.pictures.emplace_back(row.begin(), row.end());
-    }
-    const TRow mean = MeanRow(results, settings.decimal_separator);
-    table.mean.assign(mean.begin(), mean.end());
+    table.header = layout.Header();
+    for (const TPictureResult& result : results)
+      table.pictures.push_back(PictureRow(result, 0, layout, settings.decimal_separator));
+    table.mean = MeanRow(results, 0, layout, settings.decimal_separator);
     table.decimal_separator = settings.decimal_separator;
     std::string error = report->ImagesError();
     try {

@@ -1,6 +1,11 @@
 #include "cli/options.h"
 
+#include <algorithm>
 #include <charconv>
+#include <optional>
+#include <sstream>
+
+#include "command/measures.h"
 
 namespace {
 
@@ -20,10 +25,40 @@ TOutputFormat ParseFormat(const std::string& text) {
   throw TUsageError("--format wants table, csv or json, not '" + text + "'");
 }
 
+// The pairs --cfa, --method and --compare choose, checked before any picture is read.
+void ChoosePairs(TBatchOptions& options, const std::optional<std::string>& cfa,
+                 const std::optional<std::string>& method,
+                 const std::optional<std::string>& compare) {
+  if (!cfa && !method && !compare) return;
+  options.pairs_chosen = true;
+  if (compare) {
+    if (cfa || method) throw TUsageError("--compare names the pairs: not with --cfa or --method");
+    try {
+      options.pairs = ParsePairList(*compare);
+    } catch (const TPairError& e) {
+      throw TUsageError("--compare: " + std::string(e.what()));
+    }
+    return;
+  }
+  TCfaPattern pattern;
+  try {
+    if (cfa) pattern = ParsePattern(*cfa);
+  } catch (const TPairError& e) {
+    throw TUsageError("--cfa: " + std::string(e.what()));
+  }
+  try {
+    const TMethod& chosen = method ? ParseMethod(*method) : DefaultMethod(pattern);
+    options.pairs = {MakePair(pattern, chosen)};
+  } catch (const TPairError& e) {
+    throw TUsageError("--method: " + std::string(e.what()));
+  }
+}
+
 }  // namespace
 
 TBatchOptions ParseOptions(const std::vector<std::string>& arguments) {
   TBatchOptions options;
+  std::optional<std::string> cfa, method, compare;
   bool only_paths = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
@@ -78,6 +113,12 @@ TBatchOptions ParseOptions(const std::vector<std::string>& arguments) {
     } else if (name == "--report") {
       options.report_dir = take_value();
       if (options.report_dir.empty()) throw TUsageError("--report wants a folder");
+    } else if (name == "--cfa") {
+      cfa = take_value();
+    } else if (name == "--method") {
+      method = take_value();
+    } else if (name == "--compare") {
+      compare = take_value();
     } else if (name == "--decimal-separator") {
       options.decimal_separator = take_value();
       if (options.decimal_separator.empty())
@@ -87,58 +128,184 @@ TBatchOptions ParseOptions(const std::vector<std::string>& arguments) {
     }
   }
   if (options.help) return options;
+  ChoosePairs(options, cfa, method, compare);
   if (options.error_map && options.save_dir.empty())
     throw TUsageError("--error-map needs --save-dir");
   if (options.paths.empty()) throw TUsageError("no picture or folder given");
   return options;
 }
 
+namespace {
+
+// `text` in lines of at most 92 columns, the first after `first`, the others after `indent`;
+// lines break at spaces, and inside a word at a '\x02' (which shows as nothing).
+std::string Wrapped(const std::string& first, const std::string& text, const std::string& indent) {
+  constexpr std::size_t kWidth = 92;
+  std::string out = first;
+  std::size_t column = first.size();
+  bool line_empty = true;  // nothing after the lead of the line yet
+  std::istringstream words(text);
+  for (std::string word; words >> word;) {
+    std::istringstream pieces(word);
+    bool glued = false;  // the piece goes on from the one before, without a space
+    for (std::string piece; std::getline(pieces, piece, '\x02'); glued = true) {
+      const std::size_t space = line_empty || glued ? 0 : 1;
+      if (!line_empty && column + space + piece.size() > kWidth) {
+        out += "\n" + indent;
+        column = indent.size();
+        line_empty = true;
+      } else if (space == 1) {
+        out += ' ';
+        ++column;
+      }
+      out += piece;
+      column += piece.size();
+      line_empty = false;
+    }
+  }
+  return out + "\n";
+}
+
+// An option's lead in the list: the option, padded to the descriptions' column.
+std::string Lead(const std::string& option) {
+  const std::string lead = "  " + option;
+  return lead + std::string(lead.size() < 28 ? 28 - lead.size() : 1, ' ');
+}
+
+// A named pattern's tile as --help writes it: its rows separated by '/'.
+std::string TileOf(const TCfaPattern& pattern) {
+  std::string tile;
+  const char letters[] = {'R', 'G', 'B'};
+  for (std::int32_t y = 0; y < pattern.TileRows(); ++y) {
+    if (y) tile += "/";
+    for (std::int32_t x = 0; x < pattern.TileColumns(); ++x)
+      tile += letters[static_cast<int>(pattern.At(y, x))];
+  }
+  return tile;
+}
+
+std::string PatternsText() {
+  std::string text;
+  for (const std::string& name : PatternNames()) {
+    const TCfaPattern pattern = TCfaPattern::Parse(name);
+    text += (text.empty() ? "" : ", ") + name;
+    text += pattern.IsStripe() ? " (the window's: G at every pixel, R beside it on odd columns, B "
+                                 "on even ones, two samples a pixel)"
+                               : " (" + TileOf(pattern) + ")";
+  }
+  return text +
+         ", or a tile written as its rows separated by '/' (1 to 8 rows of one length from 1 to 8, "
+         "letters R, G and B only, each at least once; a tile repeating a named one takes its "
+         "name). Every pattern but stripe keeps one sample a pixel, the tile repeated from the "
+         "top-left pixel and read row by row from it: rggb is R at (0, 0), G at (0, 1) and (1, 0), "
+         "B at (1, 1). Some libraries name Bayer tiles from pixel (1, 1), so that this rggb is "
+         "their BG.";
+}
+
+}  // namespace
+
 std::string UsageText() {
-  return R"(Usage: mosaiclab-batch [options] PATH...
-
-Runs the window's whole pipeline on every picture: load, mosaic, demosaic, then the six
-measures (G Plane, R Plane, B Plane and Color PSNR, MeanSE, MeanDCIELab). Each PATH is a
-picture or a folder; a folder stands for its files named *.bmp, *.jpg or *.jpeg (any letter
-case), sorted by name. One row a picture, then a "mean" row: the mean of each column over the
-pictures that have a value, the values summed in long double (80-bit extended precision) in
-input order and divided by their count, so the mean of one picture is its own value
-(1000000000, "too small to measure", stays 1000000000). Each value is the text the window's
-result box shows; an empty cell is a measure that failed, and the "error" column holds the
-error box's text of the picture's first failure.
-
+  const std::string indent(28, ' ');
+  // Spaces inside a caption are not places to break a line.
+  const auto unbroken = [](std::string text) {
+    std::replace(text.begin(), text.end(), ' ', '\x01');
+    return text;
+  };
+  std::string captions, columns;
+  for (const TMeasure* measure : DefaultMeasures()) {
+    captions += (captions.empty() ? "" : ", ") + unbroken(measure->caption);
+    columns += unbroken(measure->caption) + ",\x02";
+  }
+  std::string text = "Usage: mosaiclab-batch [options] PATH...\n\n";
+  text += Wrapped(
+      "",
+      "Runs the window's whole pipeline on every picture: load, mosaic, demosaic, then the "
+      "measures (" +
+          captions +
+          "). Each PATH is a picture or a folder; a folder stands for its files named *.bmp, "
+          "*.jpg or *.jpeg (any letter case), sorted by name. One row a picture, then a \"mean\" "
+          "row: the mean of each column over the pictures that have a value, the values summed "
+          "in long double (80-bit extended precision) in input order and divided by their "
+          "count, so the mean of one picture is its own value (1000000000, \"too small to "
+          "measure\", stays 1000000000). Each value is the text the window's result box shows; an "
+          "empty cell is a measure that failed, and the \"error\" column holds the error box's "
+          "text of the picture's first failure. With --cfa, --method or --compare each picture "
+          "is mosaicked and reconstructed with the chosen (pattern, method) pairs, decoded once "
+          "for all of them: a row for each picture and pair, in the pairs' order, then a mean "
+          "row for each pair, with \"cfa\" and \"method\" columns after \"file\".",
+      "");
+  text += R"(
 Options:
   --format table|csv|json   output on stdout (default: table on a terminal, csv otherwise)
-                            csv columns: file,width,height,G Plane,R Plane,B Plane,Color,
-                            MeanSE,MeanDCIELab,error; json: {"pictures": [...],
-                            "mean": {...}}, objects with those keys, each cell a
-                            string (the value's text) or null when empty; always
-                            valid UTF-8: a byte of a file name that is not part of
-                            valid UTF-8 is written as \udcXX, its value in hex (as
-                            Python's surrogateescape reads it: os.fsencode gives
-                            the name back); csv and table keep the raw name
-  --save-dir DIR            write DIR/NAME.original.bmp (the decoded picture),
+)";
+  text += Wrapped(indent,
+                  "csv columns: file,width,height," + columns +
+                      "error (file,cfa,method,width,... with pairs chosen); json: "
+                      "{\"pictures\": [...], \"mean\": {...}} (\"mean\" a list of the "
+                      "pairs' mean rows with pairs chosen), objects with those keys, each "
+                      "cell a string (the value's text) or null when empty; always valid "
+                      "UTF-8: a byte of a file name that is not part of valid UTF-8 is "
+                      "written as \\udcXX, its value in hex (as Python's surrogateescape "
+                      "reads it: os.fsencode gives the name back); csv and table keep the "
+                      "raw name",
+                  indent);
+  text +=
+      Wrapped(Lead("--cfa PATTERN"),
+              "mosaic with PATTERN (see Patterns below) instead of the window's stripes", indent);
+  text += Wrapped(Lead("--method NAME"),
+                  "reconstruct with NAME (see Methods below); default gradient on stripe, "
+                  "bilinear on the other patterns",
+                  indent);
+  text += Wrapped(Lead("--compare PAIR,..."),
+                  "the pairs PATTERN:METHOD to compare side by side, e.g. "
+                  "stripe:gradient,rggb:bilinear; each pair once, not with --cfa or --method",
+                  indent);
+  text += R"(  --save-dir DIR            write DIR/NAME.original.bmp (the decoded picture),
                             DIR/NAME.mosaic.bmp and DIR/NAME.recovered.bmp (what Save File
                             writes after mosaic and after Demosaic); NAME is the file name
-                            without its last extension and must differ between inputs
+                            without its last extension and must differ between inputs; with
+                            pairs chosen the mosaic is DIR/NAME.PATTERN.mosaic.bmp (once a
+                            pattern) and the reconstruction DIR/NAME.PATTERN.METHOD.recovered.bmp,
+                            a written tile's '/' as '-'
   --report DIR              write DIR/index.html, a page that opens offline in any browser:
                             the run's table (sortable by a click on a header), per picture
                             the original, the mosaic view, the reconstruction and the Delta E
                             heat map (thumbnails linking to full-size PNGs under DIR/images),
                             the three 32x32 windows of largest mean Delta E at 4x, bar charts
                             of Color and MeanDCIELab and a histogram of every measured pixel's
-                            Delta E; NAME must differ between inputs, as for --save-dir
-  --error-map               with --save-dir, also DIR/NAME.deltae.bmp: the CIELab Delta E of
-                            every measured pixel on the viridis scale, 0 = dark purple
-                            (68,1,84) through blue and green to 10 or more = yellow
-                            (253,231,37), linear in Delta E; the three-pixel frame that no
-                            measure reads is mid grey (128,128,128)
+                            Delta E (of the first pair when pairs are chosen); NAME must differ
+                            between inputs, as for --save-dir
+  --error-map               with --save-dir, also DIR/NAME.deltae.bmp (with pairs chosen
+                            DIR/NAME.PATTERN.METHOD.deltae.bmp): the CIELab Delta E of every
+                            measured pixel on the viridis scale, 0 = dark purple (68,1,84)
+                            through blue and green to 10 or more = yellow (253,231,37), linear
+                            in Delta E; the three-pixel frame that no measure reads is mid grey
+                            (128,128,128)
   -j, --jobs N              pictures processed at once (default: the number of cores);
                             the output keeps the input order
   --decimal-separator SEP   decimal separator of the values (default ".")
   -q, --quiet               no progress line (shown on stderr only when it is a terminal)
   -h, --help                this text
 
+Patterns:
+)";
+  text += Wrapped("  ", PatternsText(), "  ");
+  text += "\nMethods:\n";
+  for (const TMethod& method : Methods()) {
+    std::string first = "  " + std::string(method.name);
+    first += std::string(first.size() < 12 ? 12 - first.size() : 1, ' ');
+    text += Wrapped(first, std::string(method.summary) + "; takes " + method.takes, "            ");
+  }
+  text += "\nMeasures (the columns, in this order):\n";
+  for (const TMeasure* measure : DefaultMeasures()) {
+    std::string first = "  " + std::string(measure->caption);
+    first += std::string(first.size() < 15 ? 15 - first.size() : 1, ' ');
+    text += Wrapped(first, measure->description, "               ");
+  }
+  text += R"(
 Exit status: 0 when every picture succeeded, 1 when any failed (the others still run and
 print), 2 for a usage error.
 )";
+  std::replace(text.begin(), text.end(), '\x01', ' ');
+  return text;
 }

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-enum class TOutputFormat { Default, Table, Csv, Json };
+#include "batch/output.h"
+#include "command/pairs.h"
 
 struct TBatchOptions {
   TOutputFormat format = TOutputFormat::Default;  // Default: table on a terminal, CSV otherwise
@@ -17,6 +18,10 @@ struct TBatchOptions {
   std::string decimal_separator = ".";
   bool help = false;
   std::vector<std::string> paths;
+  // The pairs each picture is reconstructed with: the window's unless --cfa, --method or
+  // --compare chose them (pairs_chosen: the rows carry their cfa and method).
+  std::vector<TRunPair> pairs = {DefaultPair()};
+  bool pairs_chosen = false;
 };
 
 // A command line that cannot be run; the message is one line without the program's name.
@@ -26,7 +31,9 @@ class TUsageError : public std::runtime_error {
 };
 
 // Parses the arguments after the program name. TUsageError for an unknown option, a missing or
-// bad option value, --error-map without --save-dir, or no PATH (unless --help).
+// bad option value, --error-map without --save-dir, an unknown pattern or method, a method that
+// does not take the pattern, a pair given twice, --compare with --cfa or --method, or no PATH
+// (unless --help).
 TBatchOptions ParseOptions(const std::vector<std::string>& arguments);
 
 // The text of --help.

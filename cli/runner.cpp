@@ -21,9 +21,10 @@ std::vector<TPictureResult> RunBatch(const std::vector<std::string>& pictures,
   std::atomic<std::size_t> next{0};
 
   // Each job takes the next picture in input order; its rows live only inside RunPicture, its
-  // memory comes from the jobs' shared budget.
+  // memory comes from the jobs' shared budget. With pairs chosen the files are named by them.
   TPictureRunSettings picture_settings = settings.picture;
   if (picture_settings.budget == nullptr) picture_settings.budget = &BatchMemoryBudget();
+  picture_settings.pair_names = settings.pairs_chosen;
   const auto job = [&] {
     for (std::size_t i = next++; i < total; i = next++) {
       TPictureRunSettings run = picture_settings;
@@ -49,6 +50,7 @@ std::vector<TPictureResult> RunBatch(const std::vector<std::string>& pictures,
     threads.emplace_back(job);
 
   // This thread prints: rows in input order, progress in order of completion.
+  const TRowLayout layout = settings.Layout();
   writer.Begin();
   std::vector<TPictureResult> results;
   results.reserve(total);
@@ -66,7 +68,8 @@ std::vector<TPictureResult> RunBatch(const std::vector<std::string>& pictures,
       }
     }
     for (TPictureResult& result : ready) {
-      writer.Picture(PictureRow(result, settings.decimal_separator));
+      for (std::size_t pair = 0; pair < result.pairs.size(); ++pair)
+        writer.Picture(PictureRow(result, pair, layout, settings.decimal_separator));
       results.push_back(std::move(result));
     }
     for (std::size_t i : newly_done) {
@@ -76,13 +79,16 @@ std::vector<TPictureResult> RunBatch(const std::vector<std::string>& pictures,
   }
   for (std::thread& thread : threads)
     thread.join();
-  writer.End(MeanRow(results, settings.decimal_separator));
+  std::vector<TRow> means;
+  for (std::size_t pair = 0; pair < layout.Pairs().size(); ++pair)
+    means.push_back(MeanRow(results, pair, layout, settings.decimal_separator));
+  writer.End(means);
   return results;
 }
 
 int ExitStatus(const std::vector<TPictureResult>& results) {
   return std::any_of(results.begin(), results.end(),
-                     [](const TPictureResult& r) { return r.failed; })
+                     [](const TPictureResult& r) { return r.Failed(); })
              ? 1
              : 0;
 }

@@ -5,24 +5,30 @@
 #include <string>
 #include <vector>
 
-#include "cli/output.h"
+#include "batch/output.h"
 #include "command/picture_run.h"
 
 class TRunReport;
 
 struct TRunSettings {
-  TPictureRunSettings picture;  // what each picture saves; the budget is the jobs' shared one
-  int jobs = 1;  // threads, at least 1; never more than there are pictures
+  TPictureRunSettings picture;  // the pairs and measures, what each picture saves; the budget
+                                // is the jobs' shared one
+  bool pairs_chosen = false;    // the rows carry cfa and method (TRowLayout)
+  int jobs = 1;                 // threads, at least 1; never more than there are pictures
   std::string decimal_separator = ".";
   TRunReport* report = nullptr;  // each picture's rows observed by it when set
+
+  // The columns of the rows: the pictures' pairs and measures.
+  TRowLayout Layout() const { return TRowLayout(picture.pairs, picture.measures, pairs_chosen); }
 };
 
 // Called after each picture is done (from the printing thread): the number done so far, the
 // number of pictures, the picture's path. Calls never overlap with a writer call.
 using TProgress = std::function<void(std::size_t done, std::size_t total, const std::string&)>;
 
-// Processes every picture (each on one job, with its own images), hands the rows to `writer`
-// in input order as soon as all earlier ones are done, then the mean row. Returns every result.
+// Processes every picture (each on one job, with its own rows), hands its rows (one a pair, in
+// the pairs' order) to `writer` in input order as soon as all earlier pictures are done, then
+// the mean row of each pair. Returns every result.
 std::vector<TPictureResult> RunBatch(const std::vector<std::string>& pictures,
                                      const TRunSettings& settings, TOutputWriter& writer,
                                      const TProgress& progress = nullptr);

@@ -17,13 +17,21 @@ std::string ErrorBoxTextOf(const std::exception_ptr& error) {
   }
 }
 
-std::string ErrorTextWithReasonOf(const std::exception_ptr& error) {
-  std::string text = ErrorBoxTextOf(error);
+std::string ErrorReasonOf(const std::exception_ptr& error) {
   try {
     std::rethrow_exception(error);
   } catch (const Exception& e) {
-    if (!e.Reason().empty()) text += (text.empty() ? "" : " ") + e.Reason();
+    return e.Reason();
   } catch (...) {
+    return "";
   }
-  return text;
+}
+
+std::string WithReason(const std::string& text, const std::string& reason) {
+  if (reason.empty()) return text;
+  return text + (text.empty() ? "" : " ") + reason;
+}
+
+std::string ErrorTextWithReasonOf(const std::exception_ptr& error) {
+  return WithReason(ErrorBoxTextOf(error), ErrorReasonOf(error));
 }

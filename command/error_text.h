@@ -12,3 +12,9 @@ std::string ErrorBoxTextOf(const std::exception_ptr& error);
 // operation. A 4 × 4 picture has no measured region (7 × 7 at least)"): what the batch, the
 // report and Python show.
 std::string ErrorTextWithReasonOf(const std::exception_ptr& error);
+
+// The reason the error carries (empty when none, or for anything but the platform's errors).
+std::string ErrorReasonOf(const std::exception_ptr& error);
+
+// An error's text followed by its reason, as ErrorTextWithReasonOf puts them together.
+std::string WithReason(const std::string& text, const std::string& reason);

@@ -1,7 +1,5 @@
 #include "command/measures.h"
 
-#include <cstring>
-
 #include "command/fault_guard.h"
 #include "metrics/cielab/cielab.h"
 #include "metrics/distance/mean_color_distance.h"
@@ -35,22 +33,45 @@ std::unique_ptr<TMeasureAccumulator> Start(std::int32_t height, std::int32_t wid
   return std::make_unique<TTableEntry<TAccumulator>>(height, width);
 }
 
+// The four PSNRs are sums of the same per-channel squared differences; when one pass gives the
+// three channel sums of a row pair, these four rows take their values from it.
+constexpr TMeasure kTable[] = {
+    {"miPSNRGPlane", "G Plane", "g_plane_psnr",
+     "PSNR of the green plane, as PSNR > G Plane shows it.", TMeasureStage::kPipeline,
+     StartPlane<TChannel::G>},
+    {"miPSNRRPlane", "R Plane", "r_plane_psnr",
+     "PSNR of the red plane, as PSNR > R Plane shows it.", TMeasureStage::kPipeline,
+     StartPlane<TChannel::R>},
+    {"miPSNRBPlane", "B Plane", "b_plane_psnr",
+     "PSNR of the blue plane, as PSNR > B Plane shows it.", TMeasureStage::kPipeline,
+     StartPlane<TChannel::B>},
+    {"miPSNRColor", "Color", "color_psnr",
+     "PSNR of the three planes together, as PSNR > Color shows it.", TMeasureStage::kPipeline,
+     Start<TColorPSNR>},
+    {"MeanSE1", "MeanSE", "mean_se",
+     "Mean Euclidean RGB distance (a single-precision value, widened exactly), as MSE > MeanSE "
+     "shows it.",
+     TMeasureStage::kPipeline, Start<TMeanColorDistance>},
+    {"MeanDCIELab1", "MeanDCIELab", "mean_delta_e",
+     "Mean CIELab Delta E, as CIELab > MeanDCIELab shows it.", TMeasureStage::kLast,
+     Start<TMeanDeltaE>},
+};
+
 }  // namespace
 
-const std::array<TMeasure, 6> kMeasures = {{
-    {"miPSNRGPlane", "G Plane", StartPlane<TChannel::G>},
-    {"miPSNRRPlane", "R Plane", StartPlane<TChannel::R>},
-    {"miPSNRBPlane", "B Plane", StartPlane<TChannel::B>},
-    {"miPSNRColor", "Color", Start<TColorPSNR>},
-    {"MeanSE1", "MeanSE", Start<TMeanColorDistance>},
-    {"MeanDCIELab1", "MeanDCIELab", Start<TMeanDeltaE>},
-}};
+constinit const std::span<const TMeasure> kMeasures(kTable);
 
-std::size_t MeasureIndex(const char* member) {
-  for (std::size_t i = 0; i < kMeasures.size(); ++i) {
-    if (std::strcmp(kMeasures[i].member, member) == 0) return i;
-  }
-  return kMeasures.size();
+std::vector<const TMeasure*> DefaultMeasures() {
+  std::vector<const TMeasure*> measures;
+  for (const TMeasure& measure : kMeasures)
+    if (measure.member != nullptr) measures.push_back(&measure);
+  return measures;
+}
+
+const TMeasure* MeasureOfMember(const std::string& member) {
+  for (const TMeasure& measure : kMeasures)
+    if (measure.member != nullptr && member == measure.member) return &measure;
+  return nullptr;
 }
 
 long double RunMeasure(const TMeasure& measure, TRGBPixel** original, TRGBPixel** recovered,

@@ -1,11 +1,15 @@
-// The six measures of the MSE, PSNR and CIELab menus as one table: the menu member, the caption
-// (also the batch's column name) and the measure, in the batch's column order. The window's
-// handlers, the batch and the tests all take the measures from here.
+// The measures as one table: everything written about a measure is in its row (the window's menu
+// item, the caption that is also the batch's column and the report's, the Python function's name,
+// the one-line description of Python's docstring and the batch's --help, the stage of the
+// streamed run that feeds it, and the accumulator). The window's handlers, the batch's header and
+// help, the report, the Python module and the streamed run all take the measures from here.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "imaging/working_images.h"
 
@@ -21,17 +25,29 @@ class TMeasureAccumulator {
   virtual long double Value() const = 0;
 };
 
+// Which stage of a pair's streamed run feeds the measure its rows: the pipeline, as each row
+// is reconstructed, or the last stage, which the pipeline hands the rows on to (the slowest
+// measure goes there, so that both cores work on a picture).
+enum class TMeasureStage { kPipeline, kLast };
+
 struct TMeasure {
-  const char* member;   // "miPSNRGPlane"
-  const char* caption;  // "G Plane"
+  const char* member;       // the window's menu item, "miPSNRGPlane"; null when it has none
+  const char* caption;      // "G Plane": the item's caption, the batch's column, the report's
+  const char* python_name;  // "g_plane_psnr"
+  const char* description;  // one line, for Python's docstring and the batch's --help
+  TMeasureStage stage;
   std::unique_ptr<TMeasureAccumulator> (*start)(std::int32_t height, std::int32_t width);
 };
 
-// G Plane, R Plane, B Plane, Color, MeanSE, MeanDCIELab.
-extern const std::array<TMeasure, 6> kMeasures;
+// Every measure, in the batch's column order: G Plane, R Plane, B Plane, Color, MeanSE,
+// MeanDCIELab.
+extern const std::span<const TMeasure> kMeasures;
 
-// The index in kMeasures of the measure whose member is `member`.
-std::size_t MeasureIndex(const char* member);
+// The measures a run takes when none are chosen: the window's, in table order.
+std::vector<const TMeasure*> DefaultMeasures();
+
+// The measure whose menu item is `member`; null when none is.
+const TMeasure* MeasureOfMember(const std::string& member);
 
 // The measure's value over the whole images, as its command shows it, under the fault guard.
 long double RunMeasure(const TMeasure& measure, TRGBPixel** original, TRGBPixel** recovered,

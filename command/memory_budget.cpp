@@ -25,8 +25,8 @@ std::uint64_t BitmapBytes(std::int32_t height, std::int32_t width) {
 
 std::uint64_t LoadFileBytes(std::int32_t height, std::int32_t width, std::uint64_t decoder_bytes) {
   std::uint64_t total = 0;
-  for (const std::uint64_t part : {2 * BitmapBytes(height, width),
-                                   WorkingImagesBytes(height, width), decoder_bytes}) {
+  for (const std::uint64_t part :
+       {2 * BitmapBytes(height, width), WorkingImagesBytes(height, width), decoder_bytes}) {
     if (__builtin_add_overflow(total, part, &total)) throw EOutOfMemory();
   }
   return total;
@@ -36,14 +36,60 @@ void EnsureLoadFits(std::int32_t height, std::int32_t width, std::uint64_t decod
   EnsureFitsInMemory(LoadFileBytes(height, width, decoder_bytes));
 }
 
+namespace {
+
+// a * b and a + b, or the largest figure when the result does not fit.
+std::uint64_t Times(std::uint64_t a, std::uint64_t b) {
+  std::uint64_t product = 0;
+  return __builtin_mul_overflow(a, b, &product) ? UINT64_MAX : product;
+}
+
+std::uint64_t Plus(std::uint64_t a, std::uint64_t b) {
+  std::uint64_t sum = 0;
+  return __builtin_add_overflow(a, b, &sum) ? UINT64_MAX : sum;
+}
+
+std::uint64_t Size(std::int32_t size) {
+  return size < 0 ? 0 : static_cast<std::uint64_t>(size);
+}
+
+// A row table of height rows of width elements of `element` bytes.
+std::uint64_t TableBytes(std::int32_t height, std::int32_t width, std::uint64_t element) {
+  return Times(Size(height), Plus(Times(Size(width), element), sizeof(void*)));
+}
+
+std::uint64_t Bitmap24Bytes(std::int32_t height, std::int32_t width) {
+  return Times(Times(Size(height), Size(width)), 3);
+}
+
+}  // namespace
+
+std::uint64_t MosaicViewBytes(std::int32_t height, std::int32_t width) {
+  return Bitmap24Bytes(height, width);
+}
+
+std::uint64_t ReconstructionBytes(const TRunPair& pair, std::int32_t height, std::int32_t width) {
+  return Plus(TableBytes(height, width, sizeof(TRGBPixel)),
+              Plus(Times(Size(height), sizeof(void*)),
+                   pair.method->streamed_bytes(pair.pattern, height, width)));
+}
+
+std::uint64_t MeasureBytes(std::int32_t height, std::int32_t width) {
+  return Plus(Times(TableBytes(height, width, sizeof(TRGBPixel)), 2),
+              Times(TableBytes(height, width, sizeof(std::int32_t)), 2));
+}
+
+std::uint64_t SaveBmpBytes(std::int32_t height, std::int32_t width) {
+  return Bitmap24Bytes(height, width);
+}
+
 TMemoryBudget::TReservation::TReservation(TReservation&& other) noexcept
     : budget_(other.budget_), bytes_(other.bytes_) {
   other.budget_ = nullptr;
   other.bytes_ = 0;
 }
 
-TMemoryBudget::TReservation& TMemoryBudget::TReservation::operator=(
-    TReservation&& other) noexcept {
+TMemoryBudget::TReservation& TMemoryBudget::TReservation::operator=(TReservation&& other) noexcept {
   if (this != &other) {
     Release();
     budget_ = other.budget_;
@@ -64,6 +110,13 @@ TMemoryBudget::TReservation TMemoryBudget::Reserve(std::uint64_t bytes) {
   if (bytes > total_) throw EOutOfMemory();
   std::unique_lock<std::mutex> lock(mutex_);
   freed_.wait(lock, [&] { return total_ - in_use_ >= bytes; });
+  in_use_ += bytes;
+  return TReservation(this, bytes);
+}
+
+TMemoryBudget::TReservation TMemoryBudget::ReserveNow(std::uint64_t bytes) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (bytes > total_ - in_use_) throw EOutOfMemory();
   in_use_ += bytes;
   return TReservation(this, bytes);
 }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <mutex>
 
+#include "command/pairs.h"
+
 // The three working images of a height x width picture (CFAImage, OriginalImage and
 // RecoveredImage with their row tables). EOutOfMemory when the figure overflows.
 std::uint64_t WorkingImagesBytes(std::int32_t height, std::int32_t width);
@@ -22,6 +24,19 @@ std::uint64_t LoadFileBytes(std::int32_t height, std::int32_t width, std::uint64
 // after the header is read and before anything large is allocated, so that a small file claiming
 // a huge picture fails with nothing changed.
 void EnsureLoadFits(std::int32_t height, std::int32_t width, std::uint64_t decoder_bytes);
+
+// What the whole-picture calls over a caller's buffers hold while they run, besides those
+// buffers (the Python module's: the figure checked before anything is allocated). A figure
+// beyond 64 bits is the largest one, which no memory holds.
+// The mosaic view: a 24-bit bitmap.
+std::uint64_t MosaicViewBytes(std::int32_t height, std::int32_t width);
+// A reconstruction (ReconstructCommand): the output row table, the mosaic's row references and
+// what the method's streamed kernel holds.
+std::uint64_t ReconstructionBytes(const TRunPair& pair, std::int32_t height, std::int32_t width);
+// A measure: both images as row tables of pixels, and the two planes of a plane measure.
+std::uint64_t MeasureBytes(std::int32_t height, std::int32_t width);
+// Save File of a picture: its 24-bit bitmap.
+std::uint64_t SaveBmpBytes(std::int32_t height, std::int32_t width);
 
 // Memory shared by the jobs that run at once. A job reserves what its picture needs before it
 // starts and gives it back when done; a reservation that fits the total but not what is free at
@@ -49,6 +64,9 @@ class TMemoryBudget {
   };
 
   TReservation Reserve(std::uint64_t bytes);
+  // The same without waiting: EOutOfMemory when `bytes` are not free at the moment (for memory a
+  // job finds it needs part way, which must not wait for jobs that may wait for it).
+  TReservation ReserveNow(std::uint64_t bytes);
   std::uint64_t Total() const { return total_; }
   std::uint64_t InUse() const;
 

@@ -1,165 +1,617 @@
-// The streamed run of one picture, in three stages on their own threads, so that both cores
-// work on it: the reader decodes the rows, copies each into OriginalImage's form, mosaics it and
-// saves the decoded row and the mosaic view; the pipeline (the calling thread) pulls the mosaic
-// rows through the streamed reconstruction, which hands back each clamped output row a few rows
-// later, saves its view and feeds five of the measures; the last stage feeds MeanDCIELab, the
-// heat map and the observer. Rows pass between the stages through bounded rings. Each step's
-// floating-point faults are collected after each of its pieces of work, on whichever thread did
-// it, by its own guard, so that a fault is that step's error as when the window runs the
-// commands one after the other.
+// The streamed run of one picture, its stages on their own threads so that both cores work on
+// it: the reader decodes the rows, copies each into OriginalImage's form, mosaics it once for
+// each pattern of the run and saves the decoded row and the mosaic views; each pair has a
+// pipeline (the calling thread for the first pair, a thread of its own for each other) that
+// pulls its pattern's mosaic rows through its method's streamed kernel, which hands back each
+// clamped row a few rows later, saves its view and feeds the measures of the pipeline stage;
+// and each pair has a last stage that feeds the measures of the last stage, the heat map and the
+// observer. Rows pass between the stages through bounded rings: one ring of decoded rows that
+// every pair reads in place (a slot is free once every pair is done with it) and one ring of
+// reconstructed rows a pair. A method that asks for more rows ahead than the ring holds for it
+// makes its pair keep its own copies of the rows instead. Each step's floating-point faults are
+// collected after each of its pieces of work, on whichever thread did it, by its own guard, so
+// that a fault is that step's error as when the window runs the commands one after the other.
 #include "command/picture_run.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
-#include "cfa/demosaic.h"
-#include "cfa/mosaic.h"
 #include "cfa/view_rows.h"
-#include "command/error_text.h"
 #include "command/fault_guard.h"
 #include "command/heat_map.h"
-#include "command/load_picture.h"
-#include "command/measures.h"
 #include "command/memory_budget.h"
+#include "command/picture_run_parts.h"
 #include "command/row_ring.h"
-#include "platform/bmp/bmp_writer.h"
+#include "command/transform.h"
+#include "command/views.h"
 #include "platform/errors.h"
-#include "platform/large_block.h"
 #include "platform/memory.h"
 
+namespace picture_run {
 namespace {
 
-constexpr std::int32_t kReadRows = 16;  // rows the reader decodes at a time
+constexpr std::int32_t kReadRows = 16;       // rows the reader decodes at a time
+constexpr std::int32_t kRecoveredRows = 16;  // rows between a pair's pipeline and its last stage
+constexpr std::int32_t kDecodedRows = 32;    // decoded rows held: the reconstructions' lookahead
+                                             // and the rows the last stages have still to measure
+// The most rows a method may ask for beyond the row it is to hand back next while its pair holds
+// them in the ring: with the rows its last stage holds, they always fit.
+constexpr std::int32_t kRingLookahead = kDecodedRows - kRecoveredRows - 1;
 
-constexpr std::int32_t kDecodedRows = 24;    // decoded rows held: the reconstruction's lookahead
-                                             // and the rows the last stage has still to measure
-constexpr std::int32_t kRecoveredRows = 16;  // output rows between the pipeline and the last stage
+class TPictureRun {
+ public:
+  TPictureRun(const std::string& path, const TPictureRunSettings& settings)
+      : path_(path), settings_(settings), observer_(settings.observer) {}
+  TPictureResult Run();
 
-// What the streamed run holds besides what the decoder does: the rows held between the stages,
-// the reader's chunk, the rows of the views and the heat map, and the reconstruction's ring,
-// generously bounded by 3 KiB a column.
-std::uint64_t StreamedBytes(std::int32_t width, std::uint64_t decoder_bytes) {
-  const std::uint64_t rows = CheckedBytes(static_cast<std::uint64_t>(width) + 64, 3072);
+ private:
+  void Open();
+  void Plan();
+  std::size_t DecodedRowBytes() const;
+  std::size_t PairRowBytes(const TPairRun& pair) const;
+  std::uint64_t WorkingBytes() const;
+  void Prepare();
+  void Reader();
+  void RunPair(TPairRun& pair);
+  void Pipeline(TPairRun& pair);
+  TMosaicRow Input(TPairRun& pair, std::int32_t row);
+  THeldRow Copy(TPairRun& pair, const THeldRow& held);
+  void Done(TPairRun& pair, std::int32_t row);
+  void LastStage(TPairRun& pair);
+  const TLabPixel* OriginalLab(TPairRun& pair, const THeldRow& held);
+  TPictureResult Settle();
+  TPictureResult EveryPairFailed(const TStepError& error);
+
+  std::optional<TSavedFile> SavedFile(TSavedImage image, const TRunPair& pair) const {
+    if (settings_.save_dir.empty()) return std::nullopt;
+    const std::string kind = SavedKind(image, pair, settings_.pair_names);
+    return std::optional<TSavedFile>(
+        std::in_place, FullPath(SavedFilePath(settings_.save_dir, path_, kind)), w_, h_);
+  }
+
+  const std::string path_;
+  const TPictureRunSettings& settings_;
+  TPictureObserver* const observer_;
+  std::int32_t h_ = 0, w_ = 0;
+  TMeasuredRegion region_{};
+
+  TFaultGuard decode_guard_;  // the decoding step's
+  std::unique_ptr<TPictureReader> reader_;
+  TMemoryBudget::TReservation reservation_;
+  std::exception_ptr decode_error_;
+
+  std::deque<TPatternRun> patterns_;
+  std::deque<TPairRun> pairs_;
+  std::vector<std::size_t> pipeline_measures_, last_measures_;  // by stage, places in the run's
+  bool heat_maps_ = false;                                      // some pair makes one
+  std::optional<TSavedFile> original_file_;
+
+  TRowCarver rows_{0};
+  std::unique_ptr<TSharedLab[]> labs_;
+  std::unique_ptr<TRowRing<TDecodedRow>> decoded_;
+};
+
+TPictureResult TPictureRun::Run() {
+  // Load File's decoding step begins: the header, the refusal of what the window would refuse,
+  // and this job's share of the jobs' memory.
+  try {
+    Open();
+  } catch (...) {
+    return EveryPairFailed(ErrorOf(std::current_exception()));
+  }
+  if (observer_ != nullptr) observer_->Begin(h_, w_, settings_.pairs);
+  {
+    TGuardedThread reader(decode_guard_, [&] { Reader(); });
+    // The first pair's pipeline on this thread (its flags until now are nobody's), the others'
+    // on threads of their own.
+    std::deque<TGuardedThread> others;
+    try {
+      TPairRun* first = nullptr;
+      for (TPairRun& pair : pairs_) {
+        if (!pair.active) continue;
+        if (first == nullptr) {
+          first = &pair;
+        } else {
+          others.emplace_back(pair.demosaic.guard, [&] { RunPair(pair); });
+        }
+      }
+      if (first != nullptr) {
+        first->stray.Collect();
+        RunPair(*first);
+      }
+    } catch (...) {  // a thread that could not be started: the others are turned away, then joined
+      decoded_->Cancel();
+      throw;
+    }
+    for (TGuardedThread& thread : others)
+      thread.Join();
+    reader.Join();
+  }
+  // An observer that threw ends the run with its error (the files go with their writers).
+  for (TPairRun& pair : pairs_)
+    if (pair.observer_error) std::rethrow_exception(pair.observer_error);
+  return Settle();
+}
+
+// The header, the refusals, the memory, then everything the stages hold.
+void TPictureRun::Open() {
+  reader_ = settings_.open(FullPath(path_));
+  EnsureLoadFits(reader_->Height(), reader_->Width(), reader_->DecoderBytes());
+  decode_guard_.Collect();  // before the other steps' guards clear this thread's flags
+  h_ = reader_->Height();
+  w_ = reader_->Width();
+  region_ = MeasuredRegion(h_, w_);
+  Plan();
+  const std::uint64_t bytes = WorkingBytes();
+  if (settings_.budget != nullptr) {
+    reservation_ = settings_.budget->Reserve(bytes);
+  } else {
+    EnsureFitsInMemory(bytes);
+  }
+  Prepare();
+}
+
+// Which patterns are sampled and which pairs reconstructed, their files and measures.
+void TPictureRun::Plan() {
+  const bool save = !settings_.save_dir.empty();
+  for (const TRunPair& pair : settings_.pairs) {
+    TPairRun& run = pairs_.emplace_back();
+    run.index = pairs_.size() - 1;
+    run.pair = pair;
+    run.result.values.resize(settings_.measures.size());
+    run.pattern = patterns_.size();
+    for (std::size_t p = 0; p < patterns_.size(); ++p)
+      if (patterns_[p].pattern == pair.pattern) run.pattern = p;
+    if (run.pattern == patterns_.size()) {
+      TPatternRun& pattern = patterns_.emplace_back();
+      pattern.pattern = pair.pattern;
+      pattern.first_pair = pair;
+    }
+    std::string too_small = pair.method->too_small(pair.pattern, h_, w_);
+    if (too_small.empty() && !pair.method->accepts(pair.pattern)) {
+      try {
+        MakePair(pair.pattern, *pair.method);
+      } catch (const TPairError& e) {
+        too_small = e.what();
+      }
+    }
+    if (!too_small.empty()) {
+      run.demosaic.error = TStepError{too_small, ""};
+      continue;
+    }
+    run.active = true;
+    run.views = save || observer_ != nullptr;
+    run.heat_map = (save && settings_.error_map) || observer_ != nullptr;
+    heat_maps_ = heat_maps_ || run.heat_map;
+    patterns_[run.pattern].sampled = true;
+  }
+  if (save) {
+    for (TPatternRun& pattern : patterns_)
+      pattern.sampled = true;
+  }
+  for (std::size_t i = 0; i < settings_.measures.size(); ++i)
+    (settings_.measures[i]->stage == TMeasureStage::kPipeline ? pipeline_measures_ : last_measures_)
+        .push_back(i);
+}
+
+// A decoded row: OriginalImage's row, the heat maps' Lab of it, each sampled pattern's mosaic.
+std::size_t TPictureRun::DecodedRowBytes() const {
+  const std::size_t w = static_cast<std::size_t>(w_);
+  std::size_t bytes = TRowCarver::Line<TRGBPixel>(w);
+  if (heat_maps_) bytes += TRowCarver::Line<TLabPixel>(w);
+  for (const TPatternRun& pattern : patterns_) {
+    if (!pattern.sampled) continue;
+    bytes += pattern.pattern.IsStripe() ? TRowCarver::Line<TCFASample>(w)
+                                        : TRowCarver::Line<std::uint8_t>(w);
+  }
+  return bytes;
+}
+
+// A pair's rows: its ring of reconstructed rows and views, and its last stage's rows.
+std::size_t TPictureRun::PairRowBytes(const TPairRun& pair) const {
+  const std::size_t w = static_cast<std::size_t>(w_);
+  std::size_t bytes = kRecoveredRows * (TRowCarver::Line<TRGBPixel>(w) +
+                                        (pair.views ? TRowCarver::Line<std::uint8_t>(w, 3) : 0));
+  if (pair.heat_map)
+    bytes += TRowCarver::Line<TLabPixel>(w) + TRowCarver::Line<double>(w) +
+             TRowCarver::Line<std::uint8_t>(w, 3);
+  if (observer_ != nullptr) bytes += 2 * TRowCarver::Line<std::uint8_t>(w, 3);
+  return bytes;
+}
+
+// What the streamed run holds besides what the decoder does: the reader's rows, the rows of the
+// rings and of the last stages, and what each pair's method holds.
+std::uint64_t TPictureRun::WorkingBytes() const {
   std::uint64_t total = 0;
-  if (__builtin_add_overflow(rows, decoder_bytes, &total)) throw EOutOfMemory();
+  const auto add = [&total](std::uint64_t part) {
+    if (__builtin_add_overflow(total, part, &total)) throw EOutOfMemory();
+  };
+  add(reader_->DecoderBytes());
+  const std::size_t views = settings_.save_dir.empty() ? 0 : patterns_.size();
+  add(CheckedBytes(kReadRows + views, static_cast<std::uint64_t>(w_), 3));
+  add(CheckedBytes(kDecodedRows, DecodedRowBytes()));
+  for (const TPairRun& pair : pairs_) {
+    if (!pair.active) continue;
+    add(PairRowBytes(pair));
+    add(pair.pair.method->streamed_bytes(pair.pair.pattern, h_, w_));
+  }
   return total;
 }
 
-// A row as the reader hands it on: OriginalImage's row and the mosaic's.
-struct TDecodedRow {
-  TRGBPixel* original;
-  TCFASample* cfa;
-};
-
-// A row as the pipeline hands it on: the decoded row and its mosaic (held until the last stage
-// is done with them), the reconstruction and its view.
-struct TRecoveredRow {
-  const TRGBPixel* original;
-  const TCFASample* cfa;
-  TRGBPixel* recovered;
-  std::uint8_t* view;
-};
-
-// The rows of both rings in one block, so that a wide picture's are first touched a huge page
-// at a time.
-class TRingRows {
- public:
-  TRingRows(std::int32_t width, bool views) : width_(static_cast<std::size_t>(width)) {
-    const std::size_t decoded_row = Bytes<TRGBPixel>() + Bytes<TCFASample>();
-    const std::size_t recovered_row = Bytes<TRGBPixel>() + (views ? Bytes<std::uint8_t>(3) : 0);
-    block_ = TLargeBlock(kDecodedRows * decoded_row + kRecoveredRows * recovered_row);
-    next_ = static_cast<std::uint8_t*>(block_.Data());
-    for (std::int32_t k = 0; k < kDecodedRows; ++k)
-      decoded.push_back({Take<TRGBPixel>(), Take<TCFASample>()});
-    for (std::int32_t k = 0; k < kRecoveredRows; ++k)
-      recovered.push_back(
-          {nullptr, nullptr, Take<TRGBPixel>(), views ? Take<std::uint8_t>(3) : nullptr});
+// The files, the accumulators and the rows of the rings.
+void TPictureRun::Prepare() {
+  if (!settings_.save_dir.empty()) original_file_ = SavedFile(TSavedImage::kOriginal, {});
+  for (TPatternRun& pattern : patterns_) {
+    pattern.file = SavedFile(TSavedImage::kMosaic, pattern.first_pair);
+    if (pattern.file) pattern.view.resize(3 * static_cast<std::size_t>(w_));
   }
-  std::vector<TDecodedRow> decoded;
-  std::vector<TRecoveredRow> recovered;
-
- private:
-  // A row of `per_column` T a column, rounded up to whole cache lines.
-  template <class T>
-  std::size_t Bytes(std::size_t per_column = 1) const {
-    return (width_ * per_column * sizeof(T) + 63) / 64 * 64;
-  }
-  template <class T>
-  T* Take(std::size_t per_column = 1) {
-    T* row = reinterpret_cast<T*>(next_);
-    next_ += Bytes<T>(per_column);
-    return row;
-  }
-  std::size_t width_;
-  TLargeBlock block_;
-  std::uint8_t* next_ = nullptr;
-};
-
-// Raised inside the pipeline when the reader has stopped before the row asked for.
-struct TDecodeStopped {};
-
-// A saved file written as its rows come; its first failure is kept and the file abandoned.
-class TSavedFile {
- public:
-  TSavedFile(const std::string& path, std::int32_t width, std::int32_t height) {
-    try {
-      writer_ = std::make_unique<TBmpFileWriter>(path, width, height);
-    } catch (...) {
-      Fail();
-    }
-  }
-  void Row(std::int32_t row, const std::uint8_t* bgr) {
-    if (!writer_) return;
-    try {
-      writer_->WriteRow(row, bgr);
-    } catch (...) {
-      Fail();
-    }
-  }
-  void Commit() {
-    if (!writer_) return;
-    try {
-      writer_->Commit();
-    } catch (...) {
-      Fail();
-    }
-    writer_.reset();
-  }
-  void Abandon() { writer_.reset(); }  // the temporary file goes; the target stays as it was
-  const std::optional<std::string>& Error() const { return error_; }
-
- private:
-  void Fail() {
-    error_ = ErrorBoxTextOf(std::current_exception());
-    writer_.reset();
-  }
-  std::unique_ptr<TBmpFileWriter> writer_;
-  std::optional<std::string> error_;
-};
-
-// One step's faults (collected piece by piece, on whichever thread did the work) or other error.
-struct TStep {
-  TFaultGuard guard;
-  std::optional<std::string> error;
-  // The step's error, or none: a fault collected raises here.
-  const std::optional<std::string>& Settle() {
-    if (!error) {
+  std::size_t consumers = 0;
+  for (TPairRun& pair : pairs_) {
+    if (!pair.active) continue;
+    pair.consumer = consumers++;
+    pair.recovered_file = SavedFile(TSavedImage::kRecovered, pair.pair);
+    if (settings_.error_map) pair.map_file = SavedFile(TSavedImage::kDeltaE, pair.pair);
+    for (const TMeasure* measure : settings_.measures) {
+      TStep& step = pair.measure_steps.emplace_back();
       try {
-        guard.RaiseCollected();
+        pair.measures.push_back(measure->start(h_, w_));
       } catch (...) {
-        error = ErrorBoxTextOf(std::current_exception());
+        pair.measures.emplace_back();
+        step.Fail(std::current_exception());
       }
     }
-    return error;
   }
-};
+
+  // Every row from one block.
+  std::size_t block = kDecodedRows * DecodedRowBytes();
+  for (const TPairRun& pair : pairs_)
+    if (pair.active) block += PairRowBytes(pair);
+  rows_ = TRowCarver(w_);
+  rows_.Allocate(block);
+
+  std::vector<TDecodedRow> decoded(kDecodedRows);
+  if (heat_maps_) labs_ = std::make_unique<TSharedLab[]>(kDecodedRows);
+  for (std::int32_t k = 0; k < kDecodedRows; ++k) {
+    TDecodedRow& slot = decoded[static_cast<std::size_t>(k)];
+    slot.original = rows_.Take<TRGBPixel>();
+    if (heat_maps_) {
+      slot.lab = &labs_[static_cast<std::size_t>(k)];
+      slot.lab->lab = rows_.Take<TLabPixel>();
+    }
+    slot.patterns.resize(patterns_.size());
+    for (std::size_t p = 0; p < patterns_.size(); ++p) {
+      if (!patterns_[p].sampled) continue;
+      if (patterns_[p].pattern.IsStripe()) {
+        slot.patterns[p].pairs = rows_.Take<TCFASample>();
+      } else {
+        slot.patterns[p].samples = rows_.Take<std::uint8_t>();
+      }
+    }
+  }
+  decoded_ = std::make_unique<TRowRing<TDecodedRow>>(std::move(decoded), consumers);
+  for (TPairRun& pair : pairs_) {
+    if (!pair.active) continue;
+    std::vector<TRecoveredRow> recovered(kRecoveredRows);
+    for (TRecoveredRow& slot : recovered) {
+      slot.recovered = rows_.Take<TRGBPixel>();
+      if (pair.views) slot.view = rows_.Take<std::uint8_t>(3);
+    }
+    pair.recovered = std::make_unique<TRowRing<TRecoveredRow>>(std::move(recovered));
+    if (pair.heat_map) {
+      pair.own_lab = rows_.Take<TLabPixel>();
+      pair.delta_e = rows_.Take<double>();
+      pair.map_line = rows_.Take<std::uint8_t>(3);
+    }
+    if (observer_ != nullptr) {
+      pair.original_line = rows_.Take<std::uint8_t>(3);
+      pair.mosaic_line = rows_.Take<std::uint8_t>(3);
+    }
+  }
+}
+
+// The reader: decoding (its faults the decoding step's), the copy into OriginalImage's form and
+// each pattern's mosaic (its faults that pattern's mosaic step's); the decoded rows and the
+// mosaic views saved.
+void TPictureRun::Reader() {
+  try {
+    const std::size_t line = 3 * static_cast<std::size_t>(w_);
+    std::vector<std::uint8_t> chunk(kReadRows * line);
+    std::uint8_t* lines[kReadRows];
+    for (std::int32_t r = 0; r < h_; r += kReadRows) {
+      const std::int32_t n = std::min(kReadRows, h_ - r);
+      for (std::int32_t k = 0; k < n; ++k)
+        lines[k] = chunk.data() + k * line;
+      reader_->ReadRows(lines, n);
+      decode_guard_.Collect();
+      for (std::int32_t k = 0; k < n; ++k) {
+        const std::int32_t row = r + k;
+        TDecodedRow* slot = decoded_->Room(row);
+        if (slot == nullptr) return;  // the run was cancelled
+        const std::uint8_t* bgr = lines[k];
+        CopyBgrRowToPixels(bgr, slot->original, w_);
+        for (std::size_t p = 0; p < patterns_.size(); ++p) {
+          TPatternRun& pattern = patterns_[p];
+          if (!pattern.sampled) continue;
+          const TPatternRow& mosaic = slot->patterns[p];
+          SampleMosaicRowOf(pattern.pattern, row, slot->original, mosaic.pairs, mosaic.samples, w_);
+          if (pattern.file)
+            PaintMosaicViewRow(pattern.pattern, row, MosaicOf(mosaic), pattern.view.data(), w_);
+          pattern.step.guard.Collect();
+        }
+        if (slot->lab != nullptr) slot->lab->ready = false;
+        if (original_file_) original_file_->Row(row, bgr);
+        for (TPatternRun& pattern : patterns_)
+          if (pattern.file) pattern.file->Row(row, pattern.view.data());
+        decoded_->Publish(row);
+      }
+    }
+  } catch (...) {
+    decode_error_ = std::current_exception();
+  }
+  decoded_->Stop();
+}
+
+// A pair's pipeline on this thread and its last stage on another; afterwards the pair holds no
+// decoded row.
+void TPictureRun::RunPair(TPairRun& pair) {
+  {
+    TGuardedThread last(pair.stray, [&] { LastStage(pair); });
+    Pipeline(pair);
+    pair.recovered->Stop();
+    try {
+      last.Join();
+    } catch (...) {
+      pair.observer_error = std::current_exception();
+    }
+  }
+  decoded_->Leave(pair.consumer);
+}
+
+// The pipeline: the reconstruction, its view and file, and the measures of the pipeline stage.
+void TPictureRun::Pipeline(TPairRun& pair) {
+  TMethodRows rows;
+  rows.input = [&](std::int32_t row) {
+    pair.demosaic.guard.Collect();
+    return Input(pair, row);
+  };
+  rows.output = [&](std::int32_t row) {
+    TRecoveredRow* out = pair.recovered->Room(row);
+    if (out == nullptr) throw TStopped{};  // the last stage failed: its error is raised later
+    pair.outputs.push_back(out);
+    return out->recovered;
+  };
+  rows.done = [&](std::int32_t row) {
+    pair.demosaic.guard.Collect();
+    Done(pair, row);
+  };
+  try {
+    pair.pair.method->streamed(pair.pair.pattern, h_, w_, rows);
+    pair.demosaic.guard.Collect();
+  } catch (const TStopped&) {
+    pair.stopped = true;
+  } catch (...) {
+    pair.demosaic.Fail(std::current_exception());
+  }
+}
+
+// The mosaic row `row` of the pair's pattern, held until the last stage is done with it. When the
+// method asks for more rows ahead than the ring holds for the pair, the pair waits for its last
+// stage to release the rows handed to it, copies the rows asked for since and releases them, and
+// from then on copies every row it takes.
+TMosaicRow TPictureRun::Input(TPairRun& pair, std::int32_t row) {
+  if (!pair.copying && row - pair.next_done > kRingLookahead) {
+    if (!decoded_->WaitReleased(pair.next_done, pair.consumer)) throw TStopped{};
+    for (THeldRow& held : pair.lookahead)
+      held = Copy(pair, held);
+    decoded_->Release(row - 1, pair.consumer);
+    pair.copying = true;
+  }
+  TDecodedRow* slot = decoded_->Take(row);
+  if (slot == nullptr) throw TStopped{};  // the reader stopped: its error is the picture's
+  THeldRow held{slot->original, MosaicOf(slot->patterns[pair.pattern]), slot->lab, nullptr};
+  if (pair.copying) {
+    held = Copy(pair, held);
+    decoded_->Release(row, pair.consumer);
+  }
+  pair.lookahead.push_back(held);
+  return held.mosaic;
+}
+
+THeldRow TPictureRun::Copy(TPairRun& pair, const THeldRow& held) {
+  const bool stripe = pair.pair.pattern.IsStripe();
+  TCopiedRow* copy = pair.copies.Get(w_, stripe, settings_.budget);
+  std::copy(held.original, held.original + w_, copy->original.begin());
+  THeldRow copied{copy->original.data(), {}, nullptr, copy};
+  if (stripe) {
+    std::copy(held.mosaic.pairs, held.mosaic.pairs + w_, copy->pairs.begin());
+    copied.mosaic.pairs = copy->pairs.data();
+  } else {
+    std::copy(held.mosaic.samples, held.mosaic.samples + w_, copy->samples.begin());
+    copied.mosaic.samples = copy->samples.data();
+  }
+  return copied;
+}
+
+// Row `row` of the reconstruction is written: its view, its file and the measures of the
+// pipeline stage, then on to the last stage.
+void TPictureRun::Done(TPairRun& pair, std::int32_t row) {
+  TRecoveredRow& out = *pair.outputs.front();
+  pair.outputs.pop_front();
+  out.held = pair.lookahead.front();
+  pair.lookahead.pop_front();
+  pair.next_done = row + 1;
+  const TRGBPixel* original = out.held.original;
+  const TRGBPixel* reconstructed = out.recovered;
+  if (out.view != nullptr) PaintRecoveredRow(reconstructed, out.view, w_);
+  if (pair.recovered_file) pair.recovered_file->Row(row, out.view);
+  // The four PSNRs add the same per-channel squared differences: a pass that gives the three
+  // channel sums of the row once would be fed here, the four taking their sums from it.
+  for (const std::size_t i : pipeline_measures_) {
+    if (!pair.measures[i]) continue;
+    pair.measures[i]->AddRows(&original, &reconstructed, row, 1);
+    pair.measure_steps[i].guard.Collect();
+  }
+  pair.recovered->Publish(row);
+}
+
+const TLabPixel* TPictureRun::OriginalLab(TPairRun& pair, const THeldRow& held) {
+  if (held.lab == nullptr) {  // a copy: the pair's own
+    HeatMapLabRow(held.original, region_, pair.own_lab);
+    return pair.own_lab;
+  }
+  std::lock_guard<std::mutex> lock(held.lab->mutex);
+  if (!held.lab->ready) {
+    HeatMapLabRow(held.original, region_, held.lab->lab);
+    held.lab->ready = true;
+  }
+  return held.lab->lab;
+}
+
+// The last stage: the measures of the last stage, the heat map and the observer.
+void TPictureRun::LastStage(TPairRun& pair) {
+  // The stages share the cores, and the decode is the longest: when all are ready to run, this
+  // one gives way (a request; the stage still runs whenever the others wait).
+  ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 5);
+  // An observer that throws ends the run; the other stages are turned away rather than left
+  // waiting.
+  try {
+    for (std::int32_t r = 0; r < h_; ++r) {
+      TRecoveredRow* slot = pair.recovered->Take(r);
+      if (slot == nullptr) return;  // the pipeline stopped
+      const TRGBPixel* original = slot->held.original;
+      const TRGBPixel* reconstructed = slot->recovered;
+      for (const std::size_t i : last_measures_) {
+        if (!pair.measures[i]) continue;
+        pair.measures[i]->AddRows(&original, &reconstructed, r, 1);
+        pair.measure_steps[i].guard.Collect();
+      }
+      if (pair.heat_map) {
+        DeltaEMapRow(OriginalLab(pair, slot->held), reconstructed, region_, w_, pair.delta_e);
+        HeatMapRow(pair.delta_e, r, region_, w_, pair.map_line);
+        pair.map.guard.Collect();
+        if (pair.map_file) pair.map_file->Row(r, pair.map_line);
+      }
+      if (observer_ != nullptr) {
+        PaintRecoveredRow(original, pair.original_line, w_);  // the decoded bytes again
+        PaintMosaicViewRow(pair.pair.pattern, r, slot->held.mosaic, pair.mosaic_line, w_);
+        observer_->Row({pair.index, r, pair.original_line, pair.mosaic_line, slot->view,
+                        pair.delta_e, pair.map_line});
+        pair.stray.Collect();  // kept from the measure collected next
+      }
+      decoded_->Release(r, pair.consumer);
+      if (slot->held.copy != nullptr) pair.copies.Put(slot->held.copy);
+      pair.recovered->Release(r);
+    }
+  } catch (...) {
+    pair.recovered->Cancel();
+    decoded_->Cancel();  // the reader may be waiting for rows this stage will never release
+    throw;
+  }
+}
+
+// Every pair fails with the decode's error; no file is kept.
+TPictureResult TPictureRun::EveryPairFailed(const TStepError& error) {
+  TPictureResult result;
+  result.file = path_;
+  for (const TRunPair& pair : settings_.pairs) {
+    (void)pair;
+    Fail(result.pairs.emplace_back(), error);
+    result.pairs.back().values.resize(settings_.measures.size());
+  }
+  return result;
+}
+
+// The steps in the window's order, pair by pair: a failed mosaic or reconstruction ends the
+// pair's work there.
+TPictureResult TPictureRun::Settle() {
+  // A decode that failed, even part way through the rows, is the picture's one error.
+  if (!decode_error_) {
+    try {
+      decode_guard_.RaiseCollected();
+    } catch (...) {
+      decode_error_ = std::current_exception();
+    }
+  }
+  const bool stopped =
+      std::any_of(pairs_.begin(), pairs_.end(), [](const TPairRun& p) { return p.stopped; });
+  if (stopped || decode_error_) {
+    if (original_file_) original_file_->Abandon();
+    for (TPatternRun& pattern : patterns_)
+      if (pattern.file) pattern.file->Abandon();
+    for (TPairRun& pair : pairs_) {
+      if (pair.recovered_file) pair.recovered_file->Abandon();
+      if (pair.map_file) pair.map_file->Abandon();
+    }
+    if (observer_ != nullptr) observer_->End(std::vector<bool>(pairs_.size(), false));
+    return EveryPairFailed(decode_error_ ? ErrorOf(decode_error_) : TStepError{});
+  }
+
+  TPictureResult result;
+  result.file = path_;
+  result.decoded = true;
+  result.height = h_;
+  result.width = w_;
+  if (original_file_) original_file_->Commit();
+  std::vector<bool> mosaicked;
+  for (TPatternRun& pattern : patterns_) {
+    mosaicked.push_back(!pattern.step.Settle());
+    if (pattern.file) mosaicked.back() ? pattern.file->Commit() : pattern.file->Abandon();
+  }
+  std::vector<bool> complete;
+  for (TPairRun& pair : pairs_) {
+    TPairResult& out = pair.result;
+    const TPatternRun& pattern = patterns_[pair.pattern];
+    if (original_file_ && original_file_->Error()) Fail(out, *original_file_->Error());
+    const bool pattern_done = mosaicked[pair.pattern];
+    if (!pattern_done) Fail(out, *pattern.step.error);
+    if (pattern.file && pattern.file->Error()) Fail(out, *pattern.file->Error());
+    const bool reconstructed = pattern_done && !pair.demosaic.Settle();
+    if (pattern_done && !reconstructed) Fail(out, *pair.demosaic.error);
+    if (pair.recovered_file) {
+      reconstructed ? pair.recovered_file->Commit() : pair.recovered_file->Abandon();
+      if (pair.recovered_file->Error()) Fail(out, *pair.recovered_file->Error());
+    }
+    if (reconstructed) {
+      for (std::size_t i = 0; i < pair.measures.size(); ++i) {
+        TStep& step = pair.measure_steps[i];
+        if (!step.Settle()) {
+          try {
+            out.values[i] = Guarded([&] { return pair.measures[i]->Value(); });
+          } catch (...) {
+            step.Fail(std::current_exception());
+          }
+        }
+        if (step.error) Fail(out, *step.error);
+      }
+      if (pair.map_file && pair.map.Settle()) {
+        Fail(out, *pair.map.error);
+        pair.map_file->Abandon();
+      }
+    }
+    if (pair.map_file) {
+      reconstructed ? pair.map_file->Commit() : pair.map_file->Abandon();
+      if (pair.map_file->Error()) Fail(out, *pair.map_file->Error());
+    }
+    complete.push_back(reconstructed);
+    result.pairs.push_back(std::move(out));
+  }
+  if (observer_ != nullptr) observer_->End(complete);
+  return result;
+}
 
 }  // namespace
+}  // namespace picture_run
+
+bool TPictureResult::Failed() const {
+  return std::any_of(pairs.begin(), pairs.end(), [](const TPairResult& p) { return p.failed; });
+}
 
 std::string SaveName(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
@@ -169,6 +621,25 @@ std::string SaveName(const std::string& path) {
   return name;
 }
 
+std::string SavedKind(TSavedImage image, const TRunPair& pair, bool pair_names) {
+  const auto named = [&](bool method, const char* kind) {
+    if (!pair_names) return std::string(kind);
+    return pair.pattern.FileName() + "." + (method ? std::string(pair.method->name) + "." : "") +
+           kind;
+  };
+  switch (image) {
+    case TSavedImage::kOriginal:
+      return "original";
+    case TSavedImage::kMosaic:
+      return named(false, "mosaic");
+    case TSavedImage::kRecovered:
+      return named(true, "recovered");
+    case TSavedImage::kDeltaE:
+      return named(true, "deltae");
+  }
+  return "";
+}
+
 std::string SavedFilePath(const std::string& save_dir, const std::string& picture,
                           const std::string& kind) {
   const std::string folder = save_dir.back() == '/' ? save_dir : save_dir + "/";
@@ -176,247 +647,5 @@ std::string SavedFilePath(const std::string& save_dir, const std::string& pictur
 }
 
 TPictureResult RunPicture(const std::string& path, const TPictureRunSettings& settings) {
-  TPictureResult result;
-  result.file = path;
-  const auto fail = [&result](const std::string& text) {
-    if (!result.failed) result.error = text;
-    result.failed = true;
-  };
-
-  // Load File's decoding step begins: the header, the refusal of what the window would refuse,
-  // and this job's share of the jobs' memory.
-  TFaultGuard decode_guard;
-  std::unique_ptr<TPictureReader> reader;
-  TMemoryBudget::TReservation reservation;
-  try {
-    reader = OpenPicture(FullPath(path));
-    EnsureLoadFits(reader->Height(), reader->Width(), reader->DecoderBytes());
-    const std::uint64_t bytes = StreamedBytes(reader->Width(), reader->DecoderBytes());
-    if (settings.budget != nullptr) {
-      reservation = settings.budget->Reserve(bytes);
-    } else {
-      EnsureFitsInMemory(bytes);
-    }
-    decode_guard.Collect();
-  } catch (...) {
-    fail(ErrorBoxTextOf(std::current_exception()));
-    return result;
-  }
-  const std::int32_t h = reader->Height();
-  const std::int32_t w = reader->Width();
-
-  const bool save = !settings.save_dir.empty();
-  const auto saved_file = [&](const char* kind) -> std::optional<TSavedFile> {
-    if (!save) return std::nullopt;
-    return std::optional<TSavedFile>(std::in_place,
-                                     FullPath(SavedFilePath(settings.save_dir, path, kind)), w, h);
-  };
-  std::optional<TSavedFile> original_file = saved_file("original");
-  std::optional<TSavedFile> mosaic_file = saved_file("mosaic");
-  std::optional<TSavedFile> recovered_file = saved_file("recovered");
-  std::optional<TSavedFile> map_file;
-  if (settings.error_map) map_file = saved_file("deltae");
-
-  TStep mosaic_step, demosaic_step, map_step;
-  TFaultGuard observer_faults;  // the report's own: no value of the picture depends on them
-  std::array<TStep, kMeasures.size()> measure_steps;
-  std::array<std::unique_ptr<TMeasureAccumulator>, kMeasures.size()> measures;
-  for (std::size_t i = 0; i < kMeasures.size(); ++i) {
-    try {
-      measures[i] = kMeasures[i].start(h, w);
-    } catch (...) {
-      measure_steps[i].error = ErrorBoxTextOf(std::current_exception());
-    }
-  }
-  TPictureObserver* observer = settings.observer;
-  if (observer != nullptr) observer->Begin(h, w);
-
-  const std::size_t line_bytes = 3 * static_cast<std::size_t>(w);
-  const std::size_t pixels = static_cast<std::size_t>(w);
-  const bool views_needed = recovered_file || observer != nullptr;
-  const bool heat_map = map_file || observer != nullptr;
-  TRingRows ring_rows(w, views_needed);
-  TRowRing<TDecodedRow> decoded(std::move(ring_rows.decoded));
-  TRowRing<TRecoveredRow> recovered(std::move(ring_rows.recovered));
-
-  // The reader: decoding (its faults the decoding step's), the copy into OriginalImage's form
-  // and the mosaic (its faults the mosaic step's); the decoded rows and the mosaic view saved.
-  std::exception_ptr decode_error;
-  TGuardedThread reader_thread(decode_guard, [&] {
-    try {
-      std::vector<std::uint8_t> chunk(kReadRows * line_bytes), view(mosaic_file ? line_bytes : 0);
-      std::uint8_t* lines[kReadRows];
-      for (std::int32_t r = 0; r < h; r += kReadRows) {
-        const std::int32_t n = std::min(kReadRows, h - r);
-        for (std::int32_t k = 0; k < n; ++k)
-          lines[k] = chunk.data() + k * line_bytes;
-        reader->ReadRows(lines, n);
-        decode_guard.Collect();
-        for (std::int32_t k = 0; k < n; ++k) {
-          TDecodedRow* slot = decoded.Room(r + k);
-          if (slot == nullptr) return;  // the pipeline gave up
-          const std::uint8_t* bgr = lines[k];
-          TRGBPixel* original = slot->original;
-          CopyBgrRowToPixels(bgr, original, w);
-          SampleMosaicRow(original, slot->cfa, w);
-          if (mosaic_file) PaintMosaicRow(slot->cfa, view.data(), w);
-          mosaic_step.guard.Collect();
-          if (original_file) original_file->Row(r + k, bgr);
-          if (mosaic_file) mosaic_file->Row(r + k, view.data());
-          decoded.Publish(r + k);
-        }
-      }
-    } catch (...) {
-      decode_error = std::current_exception();
-    }
-    decoded.Stop();
-  });
-
-  // The last stage: MeanDCIELab, the heat map and the observer.
-  constexpr std::size_t kDeltaE = kMeasures.size() - 1;
-  TGuardedThread delta_e_thread(measure_steps[kDeltaE].guard, [&] {
-    // Three stages share the cores, and the decode is the longest: when all three are ready to
-    // run, this one gives way (a request; the stage still runs whenever the others wait).
-    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 5);
-    std::vector<std::uint8_t> map_line, original_line, mosaic_line;
-    std::vector<double> delta_e;
-    if (heat_map) {
-      map_line.resize(line_bytes);
-      delta_e.resize(pixels);
-    }
-    if (observer != nullptr) {
-      original_line.resize(line_bytes);
-      mosaic_line.resize(line_bytes);
-    }
-    // An observer that throws ends the run; the other stages are turned away rather than left
-    // waiting.
-    try {
-      for (std::int32_t r = 0; r < h; ++r) {
-        TRecoveredRow* slot = recovered.Take(r);
-        if (slot == nullptr) return;  // the pipeline stopped
-        const TRGBPixel* original = slot->original;
-        const TRGBPixel* reconstructed = slot->recovered;
-        if (measures[kDeltaE]) {
-          measures[kDeltaE]->AddRows(&original, &reconstructed, r, 1);
-          measure_steps[kDeltaE].guard.Collect();
-        }
-        if (heat_map) {
-          PaintDeltaEMapRow(original, reconstructed, r, h, w, delta_e.data(), map_line.data());
-          map_step.guard.Collect();
-          if (map_file) map_file->Row(r, map_line.data());
-        }
-        if (observer != nullptr) {
-          PaintRecoveredRow(original, original_line.data(), w);  // the decoded bytes again
-          PaintMosaicRow(slot->cfa, mosaic_line.data(), w);
-          observer->Row({r, original_line.data(), mosaic_line.data(), slot->view, delta_e.data(),
-                         map_line.data()});
-          observer_faults.Collect();  // kept from the measure collected next
-        }
-        decoded.Release(r);
-        recovered.Release(r);
-      }
-    } catch (...) {
-      recovered.Cancel();
-      decoded.Cancel();  // the reader may be waiting for rows this stage will never release
-      throw;
-    }
-  });
-
-  // The pipeline: the reconstruction, its view and the other five measures.
-  TDemosaicRows rows;
-  rows.input = [&](std::int32_t r) -> const TCFASample* {
-    demosaic_step.guard.Collect();
-    const TDecodedRow* slot = decoded.Take(r);
-    if (slot == nullptr) throw TDecodeStopped{};
-    return slot->cfa;
-  };
-  TRecoveredRow* out = nullptr;
-  rows.output = [&](std::int32_t r) {
-    out = recovered.Room(r);
-    if (out == nullptr) throw TDecodeStopped{};  // the observer failed: its error is raised below
-    return out->recovered;
-  };
-  rows.done = [&](std::int32_t r) {
-    demosaic_step.guard.Collect();
-    const TDecodedRow* decoded_row =
-        decoded.Take(r);  // published, held until the last stage is done
-    out->original = decoded_row->original;
-    out->cfa = decoded_row->cfa;
-    const TRGBPixel* original = out->original;
-    const TRGBPixel* reconstructed = out->recovered;
-    if (views_needed) PaintRecoveredRow(reconstructed, out->view, w);
-    if (recovered_file) recovered_file->Row(r, out->view);
-    for (std::size_t i = 0; i < kDeltaE; ++i) {
-      if (!measures[i]) continue;
-      measures[i]->AddRows(&original, &reconstructed, r, 1);
-      measure_steps[i].guard.Collect();
-    }
-    recovered.Publish(r);
-  };
-
-  bool stopped = false;
-  try {
-    DemosaicStreamed(h, w, 0, h, /*clamp=*/true, rows);
-    demosaic_step.guard.Collect();
-  } catch (const TDecodeStopped&) {
-    stopped = true;
-  } catch (...) {
-    demosaic_step.error = ErrorBoxTextOf(std::current_exception());
-  }
-  decoded.Cancel();
-  recovered.Stop();
-  reader_thread.Join();
-  delta_e_thread.Join();
-
-  // A decode that failed, even part way through the rows, is the picture's one error.
-  if (!decode_error) {
-    try {
-      decode_guard.RaiseCollected();
-    } catch (...) {
-      decode_error = std::current_exception();
-    }
-  }
-  if (stopped || decode_error) {
-    for (std::optional<TSavedFile>* file :
-         {&original_file, &mosaic_file, &recovered_file, &map_file})
-      if (*file) (*file)->Abandon();
-    if (observer != nullptr) observer->End(false);
-    fail(decode_error ? ErrorBoxTextOf(decode_error) : "");
-    return result;
-  }
-  result.decoded = true;
-  result.height = h;
-  result.width = w;
-
-  // The steps in the window's order: a failed mosaic or Demosaic ends the picture's work there.
-  if (original_file) original_file->Commit();
-  if (original_file && original_file->Error()) fail(*original_file->Error());
-  const bool mosaicked = !mosaic_step.Settle();
-  const bool reconstructed = mosaicked && !demosaic_step.Settle();
-  if (!mosaicked) fail(*mosaic_step.error);
-  if (mosaic_file) mosaicked ? mosaic_file->Commit() : mosaic_file->Abandon();
-  if (mosaic_file && mosaic_file->Error()) fail(*mosaic_file->Error());
-  if (mosaicked && !reconstructed) fail(*demosaic_step.error);
-  if (recovered_file) reconstructed ? recovered_file->Commit() : recovered_file->Abandon();
-  if (recovered_file && recovered_file->Error()) fail(*recovered_file->Error());
-  if (reconstructed) {
-    for (std::size_t i = 0; i < kMeasures.size(); ++i) {
-      if (!measure_steps[i].Settle()) {
-        try {
-          result.values[i] = Guarded([&] { return measures[i]->Value(); });
-        } catch (...) {
-          measure_steps[i].error = ErrorBoxTextOf(std::current_exception());
-        }
-      }
-      if (measure_steps[i].error) fail(*measure_steps[i].error);
-    }
-    if (map_file && map_step.Settle()) {
-      fail(*map_step.error);
-      map_file->Abandon();
-    }
-  }
-  if (map_file) reconstructed ? map_file->Commit() : map_file->Abandon();
-  if (map_file && map_file->Error()) fail(*map_file->Error());
-  if (observer != nullptr) observer->End(reconstructed);
-  return result;
+  return picture_run::TPictureRun(path, settings).Run();
 }

@@ -1,51 +1,87 @@
-// One picture from its file to the six values, as the batch runs it: the rows are decoded,
-// mosaicked, reconstructed, clamped and fed to the six measures as they come, and the files a
-// run saves are written as the rows come too; no whole-picture array is kept (a progressive JPEG
-// or an RLE BMP holds what its decoder needs). The values, texts and files are those of the
-// window's commands on the same file.
+// One picture from its file to its values, as the batch runs it: the rows are decoded once and
+// each row goes, as it comes, to every (pattern, method) pair of the run: mosaicked (once a
+// pattern, for the pairs that share it), reconstructed, clamped and fed to the measures; the
+// files a run saves are written as the rows come too. No whole-picture array is kept (a
+// progressive JPEG or an RLE BMP holds what its decoder needs, a method that holds the picture
+// its own). With the window's pair, stripe:gradient, the values, texts and files are those of
+// the window's commands on the same file.
 #pragma once
 
-#include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "command/error_text.h"
+#include "command/load_picture.h"
+#include "command/measures.h"
+#include "command/pairs.h"
 
 class TMemoryBudget;
+
+// What one pair gave for a picture.
+struct TPairResult {
+  std::vector<std::optional<long double>> values;  // one a measure of the run, in its order;
+                                                   // empty when it failed
+  bool failed = false;  // some step failed (error may still be empty for a foreign error)
+  std::string error;    // the error box's text of the first failure (or the method's own text)
+  std::string reason;   // the reason that error carries, when it carries one
+
+  // The error and its reason, as the front ends without a window show it.
+  std::string ErrorText() const { return WithReason(error, reason); }
+};
 
 struct TPictureResult {
   std::string file;      // the path as given
   bool decoded = false;  // width and height hold the decoded size
   std::int32_t width = 0;
   std::int32_t height = 0;
-  std::array<std::optional<long double>, 6> values;  // in kMeasures order; empty when it failed
-  bool failed = false;  // some step failed (error may still be empty for a foreign error)
-  std::string error;    // the error box's text of the first failure
+  std::vector<TPairResult> pairs;  // one a pair of the run, in its order; a failed decode is
+                                   // every pair's error
+
+  bool Failed() const;  // some pair failed
 };
 
-// What one row of the picture is at each stage, for an observer (the report).
+// What one row of the picture is at each stage of one pair, for an observer (the report).
 struct TPictureRow {
+  std::size_t pair;  // the pair's place in the run's pairs
   std::int32_t row;
   const std::uint8_t* original;   // the decoded row: 24-bit, blue, green, red
-  const std::uint8_t* mosaic;     // the same row of the mosaic view
-  const std::uint8_t* recovered;  // the same row of the reconstruction's view
-  const double* delta_e;        // the Delta E of the row's pixels as the heat map forms it
-                                // (DeltaEMapRow: the measured columns; 0 beside them)
-  const std::uint8_t* heat_map;  // the same row of the heat map, as --error-map saves it
+  const std::uint8_t* mosaic;     // the same row of the mosaic view of the pair's pattern
+  const std::uint8_t* recovered;  // the same row of the view of the pair's reconstruction
+  const double* delta_e;          // the Delta E of the row's pixels as the heat map forms it
+                                  // (DeltaEMapRow: the measured columns; 0 beside them)
+  const std::uint8_t* heat_map;   // the same row of the heat map, as --error-map saves it
 };
 
-// Sees every row of a picture as it passes. Calls come from one thread at a time, rows in order.
+// Sees every row of a picture, for every pair, as it passes.
 class TPictureObserver {
  public:
   virtual ~TPictureObserver() = default;
-  virtual void Begin(std::int32_t height, std::int32_t width) = 0;
+  // Once the picture's size is known, before any row; `pairs` are the run's (TPictureRow::pair
+  // is a place in them).
+  virtual void Begin(std::int32_t height, std::int32_t width,
+                     const std::vector<TRunPair>& pairs) = 0;
+  // Every row of every pair that is reconstructed. The rows of one pair come in order, from one
+  // thread at a time; the rows of different pairs come from their own threads, at once.
   virtual void Row(const TPictureRow& row) = 0;
-  // After the last row, or when the picture failed part way (complete false).
-  virtual void End(bool complete) = 0;
+  // Once, after the last row of every pair, or when the picture failed part way: complete[i]
+  // tells whether every row of pair i passed (not for a pair whose reconstruction failed or
+  // never began: a picture too small for its method).
+  virtual void End(const std::vector<bool>& complete) = 0;
 };
 
+// The file type rule the run opens a picture by.
+using TPictureOpener = std::unique_ptr<TPictureReader> (*)(const std::string& path);
+
 struct TPictureRunSettings {
-  std::string save_dir;    // empty: nothing is written
-  bool error_map = false;  // with save_dir: NAME.deltae.bmp too
+  std::vector<TRunPair> pairs = {DefaultPair()};              // at least one, each once
+  std::vector<const TMeasure*> measures = DefaultMeasures();  // rows of kMeasures, each once
+  TPictureOpener open = OpenPicture;                          // the window's rule
+  std::string save_dir;                                       // empty: nothing is written
+  bool error_map = false;                                     // with save_dir: the heat maps too
+  bool pair_names = false;  // the saved files named by their pattern and method (SavedKind)
   TPictureObserver* observer = nullptr;
   // The jobs' shared budget; the picture's working memory is reserved from it (waiting while
   // other jobs hold too much). Null: the machine's memory limit, checked, never waited for.
@@ -55,18 +91,27 @@ struct TPictureRunSettings {
 // NAME of the saved files: the file name without its directory and its last extension.
 std::string SaveName(const std::string& path);
 
-// The saved file DIR/NAME.<kind>.bmp of a picture (kind "original", "mosaic", "recovered",
-// "deltae").
+// What a saved file of a picture is ("original", "mosaic", "recovered", "deltae").
+enum class TSavedImage { kOriginal, kMosaic, kRecovered, kDeltaE };
+
+// The kind part of a saved file's name: "original" once a picture; "mosaic", "recovered",
+// "deltae", or with pair names "PATTERN.mosaic" (once a pattern), "PATTERN.METHOD.recovered" and
+// "PATTERN.METHOD.deltae", PATTERN as the pattern's file name (a written tile's '/' as '-').
+std::string SavedKind(TSavedImage image, const TRunPair& pair, bool pair_names);
+
+// The saved file DIR/NAME.KIND.bmp of a picture.
 std::string SavedFilePath(const std::string& save_dir, const std::string& picture,
                           const std::string& kind);
 
-// Loads, mosaics, demosaics and measures one picture, writing DIR/NAME.original.bmp,
-// .mosaic.bmp, .recovered.bmp (and .deltae.bmp) when asked. Never throws for a failure of the
-// picture: a failed decode (even part way through the rows) leaves every value empty, reports
-// the decode's error and leaves no file under its final name; a failed save is the picture's
-// error while the values are still computed; a failed measure leaves its value empty. The
-// first failure in the window's order (load, the saves of the original, the mosaic and the
-// reconstruction, the measures in table order, the heat map) is the error. Files are opened and
-// created by their full paths, as the window's dialogs give them, so the messages are the
-// window's ("Cannot open file /full/path").
+// Loads and mosaics one picture and reconstructs and measures it with every pair, writing its
+// files under save_dir when asked: NAME.original.bmp, each pattern's mosaic view, each pair's
+// reconstruction view (and heat map). Never throws for a failure of the picture (only what the
+// observer throws ends the run with it): a failed decode (even part way through the rows)
+// leaves every value empty, is every pair's error and leaves no file under its final name; a
+// picture too small for a method is that pair's error alone; a failed save is the error of the
+// pairs it belongs to while the values are still computed; a failed measure leaves its value
+// empty. Within a pair the first failure in the window's order (load, saving the original, the
+// mosaic, saving the mosaic, the reconstruction, saving it, the measures in the run's order,
+// the heat map) is the error. Files are opened and created by their full paths, as the
+// window's dialogs give them, so the messages are the window's ("Cannot open file /full/path").
 TPictureResult RunPicture(const std::string& path, const TPictureRunSettings& settings);

@@ -2,6 +2,7 @@
 
 #include "cfa/demosaic.h"
 #include "cfa/mosaic.h"
+#include "cfa/pattern.h"
 #include "cfa/view_rows.h"
 #include "command/bands.h"
 #include "command/fault_guard.h"
@@ -41,4 +42,20 @@ void DemosaicCommand(TCFASample** cfa, TRGBPixel** out, TBitmap& view, std::int3
     DemosaicStreamed(height, width, first, end, /*clamp=*/true, rows);
   });
   guard.Check();
+}
+
+void SampleMosaicRowOf(const TCfaPattern& pattern, std::int32_t row, const TRGBPixel* original,
+                       TCFASample* pairs, std::uint8_t* samples, std::int32_t width) {
+  if (pattern.IsStripe()) {
+    SampleMosaicRow(original, pairs, width);
+  } else {
+    SamplePatternRow(pattern, row, original, samples, width);
+  }
+}
+
+void ReconstructCommand(const TRunPair& pair, const TMosaicImage& mosaic, TRGBPixel** out,
+                        std::int32_t height, std::int32_t width) {
+  const std::string too_small = pair.method->too_small(pair.pattern, height, width);
+  if (!too_small.empty()) throw TPairError(too_small);
+  Guarded([&] { ReconstructImage(*pair.method, pair.pattern, mosaic, out, height, width); });
 }

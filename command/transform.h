@@ -1,10 +1,14 @@
-// The mosaic and Demosaic commands' work on whole working images, each under the fault guard:
-// the working image written and imgShow's bitmap painted (the window then brings imgShow to
-// the front and moves the state on).
+// The mosaic and reconstruction steps: the window's commands on whole working images, each under
+// the fault guard (the working image written and imgShow's bitmap painted; the window then
+// brings imgShow to the front and moves the state on), and the same steps for any pattern and
+// method, a row or a whole picture at a time, as the streamed run and the Python module take
+// them.
 #pragma once
 
 #include <cstdint>
 
+#include "cfa/method.h"
+#include "command/pairs.h"
 #include "imaging/working_images.h"
 
 class TBitmap;
@@ -14,6 +18,16 @@ void MosaicCommand(TRGBPixel** original, TCFASample** cfa, TBitmap& view, std::i
                    std::int32_t width);
 
 // out = the clamped reconstruction of cfa; `view` gets it painted. The bits of DemosaicCFA,
-// ClampRecovered and PaintRecoveredView one after the other.
+// ClampRecovered and PaintRecoveredRow on every row, one after the other.
 void DemosaicCommand(TCFASample** cfa, TRGBPixel** out, TBitmap& view, std::int32_t height,
                      std::int32_t width);
+
+// Picture row `row` of the pattern's mosaic of a row of pixels: the stripe's (G, C) pairs into
+// `mosaic.pairs`, any other pattern's samples into `mosaic.samples` (the other may be null).
+void SampleMosaicRowOf(const TCfaPattern& pattern, std::int32_t row, const TRGBPixel* original,
+                       TCFASample* pairs, std::uint8_t* samples, std::int32_t width);
+
+// The pair's reconstruction of a whole mosaic into `out`, clamped, under the fault guard.
+// TPairError with the method's text when the picture is too small for it.
+void ReconstructCommand(const TRunPair& pair, const TMosaicImage& mosaic, TRGBPixel** out,
+                        std::int32_t height, std::int32_t width);

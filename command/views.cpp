@@ -8,8 +8,11 @@ void PaintMosaicView(TBitmap& bitmap, TCFASample** cfa, std::int32_t height, std
     PaintMosaicRow(cfa[r], bitmap.ScanLine(r), width);
 }
 
-void PaintRecoveredView(TBitmap& bitmap, TRGBPixel** image, std::int32_t height,
-                        std::int32_t width) {
-  for (std::int32_t r = 0; r < height; ++r)
-    PaintRecoveredRow(image[r], bitmap.ScanLine(r), width);
+void PaintMosaicViewRow(const TCfaPattern& pattern, std::int32_t row, const TMosaicRow& mosaic,
+                        std::uint8_t* line, std::int32_t width) {
+  if (pattern.IsStripe()) {
+    PaintMosaicRow(mosaic.pairs, line, width);
+  } else {
+    PaintPatternMosaicRow(pattern, row, mosaic.samples, line, width);
+  }
 }

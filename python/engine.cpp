@@ -1,8 +1,7 @@
-// The module's calls over the command layer and the program's own functions: Load File's
-// decoding step, the mosaic and Demosaic commands' kernels, the measures as their commands run
-// them, Save File, the batch's run of a picture, and its rows, mean row, inputs and writers.
-// Every step runs between a clear and a check of the floating-point faults, as each command of
-// the window does.
+// The module's calls over the command layer and the batch's library: Load File's decoding step,
+// the mosaic and the reconstruction, the measures as their commands run them, Save File, the
+// batch's run of a picture, and its rows, mean row, inputs and writers. Every step runs between
+// a clear and a check of the floating-point faults, as each command of the window does.
 #include "python/engine.h"
 
 #include <new>
@@ -10,18 +9,17 @@
 #include <type_traits>
 #include <utility>
 
-#include "cfa/demosaic.h"
-#include "cfa/mosaic.h"
-#include "cli/inputs.h"
-#include "cli/options.h"
-#include "cli/output.h"
-#include "cli/report.h"
+#include "batch/inputs.h"
+#include "batch/output.h"
+#include "batch/rows.h"
 #include "command/error_text.h"
 #include "command/fault_guard.h"
 #include "command/load_picture.h"
 #include "command/measures.h"
 #include "command/memory_budget.h"
+#include "command/pairs.h"
 #include "command/picture_run.h"
+#include "command/transform.h"
 #include "command/views.h"
 #include "imaging/working_images.h"
 #include "platform/bitmap.h"
@@ -33,42 +31,20 @@
 namespace mosaiclab_python {
 
 static_assert(std::is_same_v<TCells, TRow>, "the batch's rows are the module's cells");
-static_assert(kMeasureCount == std::tuple_size_v<decltype(kMeasures)>);
 
 namespace {
 
 // Runs a step of a command: its floating-point faults and the platform's errors become the
-// error box's text.
+// error box's text, followed by the error's reason when it carries one.
 template <class TStep>
 decltype(auto) WindowStep(TStep&& step) {
   try {
     return Guarded(std::forward<TStep>(step));
   } catch (const Exception&) {
-    throw TWindowError(ErrorBoxTextOf(std::current_exception()));
+    throw TWindowError(ErrorTextWithReasonOf(std::current_exception()));
   } catch (const std::bad_alloc&) {
-    throw TWindowError(ErrorBoxTextOf(std::current_exception()));
+    throw TWindowError(ErrorTextWithReasonOf(std::current_exception()));
   }
-}
-
-// a * b, or the largest figure when the product does not fit.
-std::uint64_t Times(std::uint64_t a, std::uint64_t b) {
-  std::uint64_t product = 0;
-  return __builtin_mul_overflow(a, b, &product) ? UINT64_MAX : product;
-}
-
-std::uint64_t Plus(std::uint64_t a, std::uint64_t b) {
-  std::uint64_t sum = 0;
-  return __builtin_add_overflow(a, b, &sum) ? UINT64_MAX : sum;
-}
-
-// A row table of height rows of width elements of `element` bytes.
-std::uint64_t TableBytes(std::int32_t height, std::int32_t width, std::uint64_t element) {
-  return Times(static_cast<std::uint64_t>(height),
-               Plus(Times(static_cast<std::uint64_t>(width), element), sizeof(void*)));
-}
-
-std::uint64_t BitmapBytesOf(std::int32_t height, std::int32_t width) {
-  return Times(Times(static_cast<std::uint64_t>(height), static_cast<std::uint64_t>(width)), 3);
 }
 
 // The row references of a contiguous height x width buffer of T.
@@ -120,24 +96,19 @@ void EnsureFits(std::uint64_t bytes, std::int64_t height, std::int64_t width) {
 }
 
 std::uint64_t MosaicViewBytes(std::int32_t height, std::int32_t width) {
-  return BitmapBytesOf(height, width);
+  return ::MosaicViewBytes(height, width);
 }
 
 std::uint64_t DemosaicBytes(std::int32_t height, std::int32_t width) {
-  // The reconstruction before its clamp, the row references, the fast form's rows in cache.
-  return Plus(TableBytes(height, width, sizeof(TRGBPixel)),
-              Plus(Times(static_cast<std::uint64_t>(height), sizeof(void*)),
-                   Times(static_cast<std::uint64_t>(width), 256)));
+  return ReconstructionBytes(DefaultPair(), height, width);
 }
 
 std::uint64_t MeasureBytes(std::int32_t height, std::int32_t width) {
-  // Both images as working images, and the two planes of a plane command.
-  return Plus(Times(TableBytes(height, width, sizeof(TRGBPixel)), 2),
-              Times(TableBytes(height, width, sizeof(std::int32_t)), 2));
+  return ::MeasureBytes(height, width);
 }
 
 std::uint64_t SaveBmpBytes(std::int32_t height, std::int32_t width) {
-  return BitmapBytesOf(height, width);
+  return ::SaveBmpBytes(height, width);
 }
 
 TLoadedPicture::TLoadedPicture(std::unique_ptr<TBitmap> bitmap) : bitmap_(std::move(bitmap)) {}
@@ -167,11 +138,12 @@ TLoadedPicture LoadPicture(const std::string& path) {
 void Mosaic(const std::uint8_t* rgb, std::int32_t height, std::int32_t width, std::int32_t* cfa) {
   WindowStep([&] {
     // A row at a time through one working-image row: the samples of a pixel depend on it alone.
+    const TCfaPattern stripe;
     TRowTable<TRGBPixel> original(1, width);
     for (std::int32_t r = 0; r < height; ++r) {
       RgbToPixels(rgb + r * RowBytes(width, 3), original[0], width);
       TCFASample* out = reinterpret_cast<TCFASample*>(cfa + r * RowBytes(width, 2));
-      SampleMosaic(original.Rows(), &out, 1, width);
+      SampleMosaicRowOf(stripe, r, original[0], out, nullptr, width);
     }
   });
 }
@@ -191,8 +163,8 @@ void Demosaic(const std::int32_t* cfa, std::int32_t height, std::int32_t width, 
   WindowStep([&] {
     std::vector<TCFASample*> rows = RowsOf<TCFASample>(cfa, height, width);
     TRowTable<TRGBPixel> recovered(height, width);
-    DemosaicCFA(rows.data(), recovered.Rows(), height, width);
-    ClampRecovered(recovered.Rows(), height, width);
+    ReconstructCommand(DefaultPair(), TMosaicImage{rows.data(), nullptr}, recovered.Rows(), height,
+                       width);
     // Clamped: every value is its own low 8 bits, as the view paints it.
     for (std::int32_t r = 0; r < height; ++r) {
       std::uint8_t* out = rgb + r * RowBytes(width, 3);
@@ -205,6 +177,13 @@ void Demosaic(const std::int32_t* cfa, std::int32_t height, std::int32_t width, 
   });
 }
 
+std::vector<TMeasureName> MeasureNames() {
+  std::vector<TMeasureName> names;
+  for (const TMeasure* measure : DefaultMeasures())
+    names.push_back({measure->python_name, measure->caption, measure->description});
+  return names;
+}
+
 long double Measure(std::size_t index, const std::uint8_t* original, const std::uint8_t* recovered,
                     std::int32_t height, std::int32_t width) {
   return WindowStep([&] {
@@ -214,7 +193,7 @@ long double Measure(std::size_t index, const std::uint8_t* original, const std::
       RgbToPixels(original + r * RowBytes(width, 3), first[r], width);
       RgbToPixels(recovered + r * RowBytes(width, 3), second[r], width);
     }
-    return RunMeasure(kMeasures.at(index), first.Rows(), second.Rows(), height, width);
+    return RunMeasure(*DefaultMeasures().at(index), first.Rows(), second.Rows(), height, width);
   });
 }
 
@@ -233,44 +212,44 @@ void SaveBmp(const std::uint8_t* rgb, std::int32_t height, std::int32_t width,
 }
 
 const TCells& ColumnNames() {
-  static const TCells names = HeaderRow();
+  static const TCells names = TRowLayout().Header();
   return names;
 }
 
 TBatchRow ProcessPath(const std::string& path) {
   const TPictureResult result = RunPicture(path, TPictureRunSettings{});
   TBatchRow row;
-  row.cells = PictureRow(result, ".");
-  for (std::size_t i = 0; i < kMeasureCount; ++i)
-    row.values[i] = result.values[i];
-  row.failed = result.failed;
+  row.cells = PictureRow(result, 0, TRowLayout(), ".");
+  row.values = result.pairs[0].values;
+  row.failed = result.Failed();
   return row;
 }
 
 TMeanRow MeanOf(const std::vector<TRowForMean>& rows) {
+  const TRowLayout layout;
   std::vector<TPictureResult> results(rows.size());
-  std::array<std::vector<std::optional<long double>>, kMeasureCount> columns;
+  std::vector<std::vector<std::optional<long double>>> columns(layout.Measures().size());
   for (std::size_t p = 0; p < rows.size(); ++p) {
     TPictureResult& result = results[p];
     result.decoded = rows[p].width.has_value() && rows[p].height.has_value();
     result.width = rows[p].width.value_or(0);
     result.height = rows[p].height.value_or(0);
-    for (std::size_t i = 0; i < kMeasureCount; ++i) {
-      result.values[i] = rows[p].values[i];
+    result.pairs.emplace_back().values = rows[p].values;
+    for (std::size_t i = 0; i < columns.size() && i < rows[p].values.size(); ++i) {
       if (rows[p].values[i]) columns[i].push_back(*rows[p].values[i]);
     }
   }
   TMeanRow mean;
-  mean.cells = MeanRow(results, ".");
-  for (std::size_t i = 0; i < kMeasureCount; ++i)
-    mean.values[i] = ColumnMean(columns[i]);
+  mean.cells = MeanRow(results, 0, layout, ".");
+  for (const auto& column : columns)
+    mean.values.push_back(ColumnMean(column));
   return mean;
 }
 
 std::vector<std::string> ExpandPaths(const std::vector<std::string>& paths) {
   try {
     return ExpandInputs(paths);
-  } catch (const TUsageError& e) {
+  } catch (const TInputError& e) {
     throw TArgumentError(e.what());
   }
 }
@@ -291,9 +270,9 @@ struct TTextWriter::TState {
 
 TTextWriter::TTextWriter(const std::string& format) : state_(std::make_unique<TState>()) {
   if (format == "csv") {
-    state_->writer = MakeCsvWriter(state_->out);
+    state_->writer = MakeCsvWriter(state_->out, TRowLayout());
   } else if (format == "json") {
-    state_->writer = MakeJsonWriter(state_->out);
+    state_->writer = MakeJsonWriter(state_->out, TRowLayout());
   } else {
     throw TArgumentError("format must be csv or json, not '" + format + "'");
   }
@@ -312,7 +291,7 @@ std::string TTextWriter::Picture(const TCells& row) {
 }
 
 std::string TTextWriter::End(const TCells& mean_row) {
-  state_->writer->End(mean_row);
+  state_->writer->End({mean_row});
   return state_->Take();
 }
 

@@ -4,7 +4,6 @@
 // B; mosaic buffers height x width x 2 signed 32-bit samples, G, C (the layout of TCFASample).
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -17,7 +16,8 @@ class TBitmap;
 
 namespace mosaiclab_python {
 
-// An error of the window: the error box's text ("Cannot open file /data/x.jpg.").
+// An error of the window: the error box's text ("Cannot open file /data/x.jpg."), followed by the
+// error's reason when it carries one.
 class TWindowError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -34,7 +34,8 @@ class TArgumentError : public std::invalid_argument {
 // what already exists, is beyond the machine's memory.
 void EnsureFits(std::uint64_t bytes, std::int64_t height, std::int64_t width);
 
-// What each call below holds while it runs, besides its arguments and its result.
+// What each call below holds while it runs, besides its arguments and its result (the command
+// layer's figures).
 std::uint64_t MosaicViewBytes(std::int32_t height, std::int32_t width);
 std::uint64_t DemosaicBytes(std::int32_t height, std::int32_t width);
 std::uint64_t MeasureBytes(std::int32_t height, std::int32_t width);
@@ -69,9 +70,14 @@ void MosaicView(const std::int32_t* cfa, std::int32_t height, std::int32_t width
 // The Demosaic command's clamped reconstruction. Every sample must lie in 0..255.
 void Demosaic(const std::int32_t* cfa, std::int32_t height, std::int32_t width, std::uint8_t* rgb);
 
-// The measures in the batch's column order: G Plane, R Plane, B Plane, Color, MeanSE,
-// MeanDCIELab.
-constexpr std::size_t kMeasureCount = 6;
+// The measures of a batch run, in its column order (the table's default: G Plane, R Plane,
+// B Plane, Color, MeanSE, MeanDCIELab), with what the module calls them.
+struct TMeasureName {
+  std::string python_name;  // "g_plane_psnr"
+  std::string caption;      // "G Plane", the batch's column
+  std::string description;  // one line
+};
+std::vector<TMeasureName> MeasureNames();
 
 // The value measure `index` hands to the result display. TWindowError for its faults.
 long double Measure(std::size_t index, const std::uint8_t* original, const std::uint8_t* recovered,
@@ -84,15 +90,14 @@ std::string FloatText(long double value, const std::string& separator);
 void SaveBmp(const std::uint8_t* rgb, std::int32_t height, std::int32_t width,
              const std::string& path);
 
-// The batch's columns: file, width, height, the six measures, error.
-constexpr std::size_t kColumnCount = 10;
-using TCells = std::array<std::string, kColumnCount>;
+// The batch's columns: file, width, height, the measures, error.
+using TCells = std::vector<std::string>;
 const TCells& ColumnNames();
 
-// The batch's row of one picture.
+// The batch's row of one picture: its cells, the measures' values in MeasureNames() order.
 struct TBatchRow {
   TCells cells;
-  std::array<std::optional<long double>, kMeasureCount> values;
+  std::vector<std::optional<long double>> values;
   bool failed = false;
 };
 TBatchRow ProcessPath(const std::string& path);
@@ -101,13 +106,13 @@ TBatchRow ProcessPath(const std::string& path);
 struct TRowForMean {
   std::optional<std::int32_t> width;  // empty when the picture was not decoded
   std::optional<std::int32_t> height;
-  std::array<std::optional<long double>, kMeasureCount> values;
+  std::vector<std::optional<long double>> values;  // one a measure
 };
 
 // The batch's mean row, and the mean of each measure column as it computes it.
 struct TMeanRow {
   TCells cells;
-  std::array<std::optional<long double>, kMeasureCount> values;
+  std::vector<std::optional<long double>> values;
 };
 TMeanRow MeanOf(const std::vector<TRowForMean>& rows);
 

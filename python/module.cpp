@@ -207,18 +207,24 @@ long double NumberArgument(const py::handle& value, const char* name) {
 
 py::dict RowDict(const engine::TCells& cells) {
   py::dict row;
-  for (std::size_t c = 0; c < engine::kColumnCount; ++c)
+  for (std::size_t c = 0; c < engine::ColumnNames().size(); ++c)
     row[Text(engine::ColumnNames()[c])] = Text(cells[c]);
   return row;
 }
 
 engine::TCells CellsArgument(const py::handle& row) {
   engine::TCells cells;
-  for (std::size_t c = 0; c < engine::kColumnCount; ++c) {
-    const std::string& name = engine::ColumnNames()[c];
-    cells[c] = Bytes(row[Text(name)], name.c_str());
-  }
+  for (const std::string& name : engine::ColumnNames())
+    cells.push_back(Bytes(row[Text(name)], name.c_str()));
   return cells;
+}
+
+// The measures' values as a tuple of numpy.longdouble (None where one failed).
+py::tuple ValuesTuple(const std::vector<std::optional<long double>>& values) {
+  py::tuple tuple(values.size());
+  for (std::size_t i = 0; i < values.size(); ++i)
+    tuple[i] = OptionalLongDouble(values[i]);
+  return tuple;
 }
 
 std::optional<std::int32_t> SizeCell(const py::handle& row, const char* column) {
@@ -333,10 +339,7 @@ py::dict BatchRow(const std::string& file) {
     result = engine::ProcessPath(file);
   }
   py::dict row = RowDict(result->cells);
-  py::tuple values(engine::kMeasureCount);
-  for (std::size_t i = 0; i < engine::kMeasureCount; ++i)
-    values[i] = OptionalLongDouble(result->values[i]);
-  row["values"] = values;
+  row["values"] = ValuesTuple(result->values);
   row["failed"] = py::bool_(result->failed);
   return row;
 }
@@ -352,19 +355,20 @@ py::dict MeanRow(const py::iterable& rows) {
     entry.width = SizeCell(row, "width");
     entry.height = SizeCell(row, "height");
     const py::sequence values = row["values"].cast<py::sequence>();
-    if (values.size() != engine::kMeasureCount)
-      throw py::value_error("a row's values must be six, not " + std::to_string(values.size()));
-    for (std::size_t i = 0; i < engine::kMeasureCount; ++i) {
-      if (!values[i].is_none()) entry.values[i] = NumberArgument(values[i], "value");
+    const std::size_t count = engine::MeasureNames().size();
+    if (values.size() != count)
+      throw py::value_error("a row must have " + std::to_string(count) + " values, not " +
+                            std::to_string(values.size()));
+    for (std::size_t i = 0; i < count; ++i) {
+      entry.values.push_back(values[i].is_none()
+                                 ? std::nullopt
+                                 : std::optional<long double>(NumberArgument(values[i], "value")));
     }
     for_mean.push_back(entry);
   }
   const engine::TMeanRow mean = engine::MeanOf(for_mean);
   py::dict row = RowDict(mean.cells);
-  py::tuple values(engine::kMeasureCount);
-  for (std::size_t i = 0; i < engine::kMeasureCount; ++i)
-    values[i] = OptionalLongDouble(mean.values[i]);
-  row["values"] = values;
+  row["values"] = ValuesTuple(mean.values);
   return row;
 }
 
@@ -396,7 +400,8 @@ PYBIND11_MODULE(_core, m) {
   error_type = PyErr_NewExceptionWithDoc(
       "mosaiclab.Error",
       "An error of the window: a file that cannot be read or written, a picture that cannot be "
-      "decoded, a floating-point fault of a measure. str() is the error box's text.",
+      "decoded, a floating-point fault of a measure. str() is the error box's text, followed by "
+      "the reason behind it when the error carries one.",
       PyExc_RuntimeError, nullptr);
   if (error_type == nullptr) throw py::error_already_set();
   m.add_object("Error", py::handle(error_type));
@@ -451,31 +456,7 @@ place when C-contiguous.
 Returns an H x W x 3 uint8 array, R, G, B.
 Raises ValueError for a sample outside 0..255.)");
 
-  struct TMeasureBinding {
-    const char* name;
-    const char* doc;
-  };
-  static const TMeasureBinding measures[engine::kMeasureCount] = {
-      {"g_plane_psnr", R"(g_plane_psnr(original, recovered) -> numpy.longdouble
-
-PSNR of the green plane, as PSNR > G Plane shows it.)"},
-      {"r_plane_psnr", R"(r_plane_psnr(original, recovered) -> numpy.longdouble
-
-PSNR of the red plane, as PSNR > R Plane shows it.)"},
-      {"b_plane_psnr", R"(b_plane_psnr(original, recovered) -> numpy.longdouble
-
-PSNR of the blue plane, as PSNR > B Plane shows it.)"},
-      {"color_psnr", R"(color_psnr(original, recovered) -> numpy.longdouble
-
-PSNR of the three planes together, as PSNR > Color shows it.)"},
-      {"mean_se", R"(mean_se(original, recovered) -> numpy.longdouble
-
-Mean Euclidean RGB distance (a single-precision value, widened exactly), as MSE > MeanSE
-shows it.)"},
-      {"mean_delta_e", R"(mean_delta_e(original, recovered) -> numpy.longdouble
-
-Mean CIELab Delta E, as CIELab > MeanDCIELab shows it.)"},
-  };
+  // A function for each measure of the batch's run, named and described by the table.
   static const std::string measure_tail = R"(
 
 original, recovered: H x W x 3 uint8 arrays of one shape, R, G, B (the loaded picture and
@@ -484,11 +465,13 @@ Returns the extended value itself; float_to_str() gives the window's text of it.
 Raises mosaiclab.Error("Invalid floating point operation.") when nothing is left to measure
 (a picture of 6 pixels or fewer a side).)";
   static std::vector<std::string> measure_docs;
-  for (std::size_t i = 0; i < engine::kMeasureCount; ++i)
-    measure_docs.push_back(measures[i].doc + measure_tail);
-  for (std::size_t i = 0; i < engine::kMeasureCount; ++i) {
+  const std::vector<engine::TMeasureName> names = engine::MeasureNames();
+  for (const engine::TMeasureName& name : names)
+    measure_docs.push_back(name.python_name + "(original, recovered) -> numpy.longdouble\n\n" +
+                           name.description + measure_tail);
+  for (std::size_t i = 0; i < names.size(); ++i) {
     m.def(
-        measures[i].name,
+        names[i].python_name.c_str(),
         [i](const py::object& original, const py::object& recovered) {
           return Measure(i, original, recovered);
         },
@@ -517,17 +500,21 @@ there.
 Raises mosaiclab.Error("Cannot create file /full/path.") or ("Stream write error."),
 ValueError for a path that is empty or holds a NUL byte.)");
 
-  m.def("process", &Process, py::arg("path"),
-        R"(process(path) -> dict
+  static const std::string process_doc = [] {
+    std::string columns;
+    for (const std::string& name : engine::ColumnNames())
+      columns += (columns.empty() ? "\"" : ", \"") + name + "\"";
+    return R"(process(path) -> dict
 
-One picture through the batch's whole run: load, mosaic, demosaic and the six measures.
+One picture through the batch's whole run: load, mosaic, demosaic and the measures.
 Never raises for a failure of the picture; ValueError for a path that is empty or holds a
 NUL byte.
 
-Returns the batch's row: the CSV's cells by column name ("file", "width", "height",
-"G Plane", "R Plane", "B Plane", "Color", "MeanSE", "MeanDCIELab", "error"), each the text
-mosaiclab-batch prints ("" when empty), plus "values", the six measures as numpy.longdouble
-(None when one failed), and "failed", whether any step failed.)");
+Returns the batch's row: the CSV's cells by column name ()" +
+           columns + R"(), each the text mosaiclab-batch prints ("" when empty), plus "values", the
+measures as numpy.longdouble (None when one failed), and "failed", whether any step failed.)";
+  }();
+  m.def("process", &Process, py::arg("path"), process_doc.c_str());
 
   m.def(
       "_batch_row",
@@ -546,8 +533,8 @@ mosaiclab-batch prints ("" when empty), plus "values", the six measures as numpy
       },
       py::arg("path"), "_full_path(path) -> str\n\nThe full path the batch opens a picture by.");
   m.attr("_columns") = [] {
-    py::tuple names(engine::kColumnCount);
-    for (std::size_t c = 0; c < engine::kColumnCount; ++c)
+    py::tuple names(engine::ColumnNames().size());
+    for (std::size_t c = 0; c < engine::ColumnNames().size(); ++c)
       names[c] = Text(engine::ColumnNames()[c]);
     return names;
   }();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "command/measures.h"
 #include "report/charts.h"
 #include "report/html.h"
 
@@ -164,8 +165,10 @@ std::string Charts(const TReportTable& table, const TDeltaEHistogram& histogram,
     html += BarChartSvg(title, axis, entries, table.decimal_separator) + "\n";
   };
   html += "<div class=\"charts\">\n";
-  bars(kColourPsnrColumn, "Color PSNR per picture", "Color PSNR (dB), higher is better");
-  bars(kMeanDeltaEColumn, "Mean Delta E per picture", "mean CIELab Delta E, lower is better");
+  bars(MeasureOfMember("miPSNRColor")->caption, "Color PSNR per picture",
+       "Color PSNR (dB), higher is better");
+  bars(MeasureOfMember("MeanDCIELab1")->caption, "Mean Delta E per picture",
+       "mean CIELab Delta E, lower is better");
   html += "</div>\n" + HistogramSvg(histogram, table.decimal_separator) + "\n";
   html += "<p>" + std::to_string(histogram.Total()) + " measured pixels of " +
           std::to_string(measured_pictures) + (measured_pictures == 1 ? " picture" : " pictures") +

@@ -18,10 +18,9 @@ struct TReportTable {
   std::string decimal_separator = ".";
 };
 
-// The columns the charts take, by their names in the header.
+// The column of the file names; the charts take the columns of the colour PSNR and the mean
+// Delta E by their captions in the table of measures (command/measures.h).
 inline constexpr const char* kFileColumn = "file";
-inline constexpr const char* kColourPsnrColumn = "Color";
-inline constexpr const char* kMeanDeltaEColumn = "MeanDCIELab";
 
 // What the report wrote for one picture.
 struct TPictureImages {

@@ -44,15 +44,18 @@ std::size_t Bytes(std::int32_t pixels) {
   return 3 * static_cast<std::size_t>(pixels);
 }
 
-// The images of one picture, made as its rows pass.
+// The images of one picture, made as its rows pass: those of the run's first pair (the rows of
+// the others pass by).
 class TPictureReport : public TPictureObserver {
  public:
+  static constexpr std::size_t kPair = 0;
+
   TPictureReport(std::shared_ptr<TRunReportState> shared, std::size_t index, std::string name)
       : shared_(std::move(shared)), index_(index) {
     result_.name = std::move(name);
   }
 
-  void Begin(std::int32_t height, std::int32_t width) override {
+  void Begin(std::int32_t height, std::int32_t width, const std::vector<TRunPair>&) override {
     Guarded([&] {
       height_ = height;
       width_ = width;
@@ -70,7 +73,7 @@ class TPictureReport : public TPictureObserver {
   }
 
   void Row(const TPictureRow& row) override {
-    if (!begun_ || failed_) return;
+    if (row.pair != kPair || !begun_ || failed_) return;
     Guarded([&] {
       const std::array<const std::uint8_t*, kViewCount> views = {row.original, row.mosaic,
                                                                  row.recovered, row.heat_map};
@@ -85,7 +88,8 @@ class TPictureReport : public TPictureObserver {
     });
   }
 
-  void End(bool complete) override {
+  void End(const std::vector<bool>& pairs_complete) override {
+    const bool complete = pairs_complete.size() > kPair && pairs_complete[kPair];
     if (complete && begun_ && !failed_ && rows_ == height_) {
       result_.measured = true;
       Guarded([&] {

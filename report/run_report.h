@@ -8,13 +8,15 @@
 //        settings.observer = observer.get();
 //        RunPicture(path, settings);
 //      `index` is the picture's place in the input order, NAME differs between pictures (refuse
-//      inputs that share one before any work, as for --save-dir). As the rows pass, the observer
-//      writes the four full-size PNGs (original, mosaic view, reconstruction's view, Delta E heat
-//      map), and at its End the thumbnails and the crops of the three worst windows; it adds the
-//      measured pixels' Delta E to the run's histogram. It never throws: a picture that stops
+//      inputs that share one before any work, as for --save-dir). As the rows of the run's first
+//      pair pass (those of the other pairs pass by), the observer writes the four full-size PNGs
+//      (original, mosaic view, reconstruction's view, Delta E heat map), and at its End the
+//      thumbnails and the crops of the three worst windows; it adds the measured pixels' Delta E
+//      to the run's histogram. It never throws: a picture that stops
 //      part way leaves no files, an image that cannot be written leaves the picture without
 //      images and its error in ImagesError().
-//   3. After every picture has ended: report.WritePage(table), the table as the CSV has it.
+//   3. After every picture has ended: report.WritePage(table), the table as the CSV has it (the
+//      first pair's rows, with its mean row).
 // Observe, the observers and ImagesError may be used from several threads at once.
 #pragma once
 

@@ -9,11 +9,13 @@
 
 #include "app_harness.h"
 #include "cfa/demosaic.h"
-#include "command/views.h"
 #include "test_support.h"
 #include "tests/cfa/golden.h"
+#include "tests/command/whole_picture.h"
 
 namespace {
+
+using whole_picture::PaintRecoveredView;
 
 using app_test::MainWindowTest;
 using DemosaicCommandTest = MainWindowTest;

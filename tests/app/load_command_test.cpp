@@ -218,9 +218,10 @@ TEST_F(LoadCommandTest, AFaultInsideTheDecodeFailsTheLoadWithNothingChanged) {
   EXPECT_TRUE(ChooseMeasure(kMeasures[0]));  // the measures are there, over the same images
 
   const TPictureResult batch = RunPicture(extreme, TPictureRunSettings{});
-  EXPECT_EQ(batch.error, "Invalid floating point operation.");
+  ASSERT_EQ(batch.pairs.size(), 1u);
+  EXPECT_EQ(batch.pairs[0].error, "Invalid floating point operation.");
   EXPECT_FALSE(batch.decoded);
-  for (const auto& value : batch.values)
+  for (const auto& value : batch.pairs[0].values)
     EXPECT_FALSE(value.has_value());
   // The same block under a table of ones raises nothing and loads.
   backend_.ClearRecords();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app_harness.h"
+#include "platform/float_to_str.h"
 
 namespace {
 
@@ -54,6 +55,30 @@ TEST_F(MeasureCommandsTest, PlaneValueOfAReconstructionOffByOneEverywhere) {
   frmMain->miPSNRRPlaneClick(frmMain->miPSNRRPlane);
   frmMain->miPSNRGPlaneClick(frmMain->miPSNRGPlane);
   EXPECT_EQ(backend_.Messages(), (std::vector<std::string>{"48.1308036086791", "1000000000"}));
+}
+
+// The table names the window's measures: each item it names is the one captioned so, and its
+// click shows that measure's value (the six values of one reconstruction differ, so a handler
+// that ran another row's measure would show another text).
+TEST_F(MeasureCommandsTest, EachItemRunsItsRowOfTheTable) {
+  ASSERT_TRUE(Load(WriteBmp("p.bmp", 23, 17)));
+  ASSERT_TRUE(Reconstruct());
+  std::size_t items = 0;
+  for (const TMeasure& measure : kMeasures) {
+    TMenuItem* item = MeasureItem(*frmMain, measure);
+    EXPECT_EQ(item != nullptr, measure.member != nullptr) << measure.caption;
+    if (item == nullptr) continue;
+    ++items;
+    EXPECT_EQ(item->Caption(), measure.caption);
+    backend_.ClearRecords();
+    ASSERT_TRUE(THeadlessBackend::Click(*item));
+    EXPECT_EQ(backend_.Messages(),
+              std::vector<std::string>{FloatToStr(
+                  RunMeasure(measure, OriginalImage, RecoveredImage, ImageHeight, ImageWidth))})
+        << measure.caption;
+  }
+  EXPECT_EQ(items, 6u);
+  EXPECT_EQ(DefaultMeasures().size(), items);
 }
 
 }  // namespace

@@ -9,6 +9,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "../command/whole_picture.h"
+#include "../platform/jpeg_craft.h"
+#include "../test_support.h"
 #include "app_harness.h"
 #include "command/heat_map.h"
 #include "command/measures.h"
@@ -17,8 +20,6 @@
 #include "platform/bitmap.h"
 #include "platform/bmp/bmp_writer.h"
 #include "platform/float_to_str.h"
-#include "../platform/jpeg_craft.h"
-#include "../test_support.h"
 
 namespace {
 
@@ -50,14 +51,16 @@ class StreamedRunTest : public MainWindowTest {
     TPictureRunSettings settings;
     settings.save_dir = dir;
     settings.error_map = true;
-    const TPictureResult streamed = RunPicture(picture, settings);
+    const TPictureResult result = RunPicture(picture, settings);
+    ASSERT_EQ(result.pairs.size(), 1u);
+    const TPairResult& streamed = result.pairs[0];
 
     backend_.ClearRecords();
     ASSERT_TRUE(Load(picture));
     ASSERT_TRUE(backend_.Errors().empty()) << backend_.Errors()[0];
-    ASSERT_TRUE(streamed.decoded) << streamed.error;
-    EXPECT_EQ(streamed.width, ImageWidth);
-    EXPECT_EQ(streamed.height, ImageHeight);
+    ASSERT_TRUE(result.decoded) << streamed.error;
+    EXPECT_EQ(result.width, ImageWidth);
+    EXPECT_EQ(result.height, ImageHeight);
     EXPECT_EQ(Bytes(SavedFilePath(dir, picture, "original")),
               EncodeBmp(*frmMain->imgOriginal->Picture()->Graphic()));
 
@@ -69,7 +72,7 @@ class StreamedRunTest : public MainWindowTest {
     EXPECT_EQ(Bytes(SavedFilePath(dir, picture, "recovered")), Bytes(PathOf("recovered.bmp")));
 
     TBitmap map;
-    PaintDeltaEMap(OriginalImage, RecoveredImage, ImageHeight, ImageWidth, map);
+    whole_picture::PaintDeltaEMap(OriginalImage, RecoveredImage, ImageHeight, ImageWidth, map);
     EXPECT_EQ(Bytes(SavedFilePath(dir, picture, "deltae")), EncodeBmp(map));
 
     std::string first_error;
@@ -94,13 +97,13 @@ class StreamedRunTest : public MainWindowTest {
 
 TEST_F(StreamedRunTest, GeneratedPicturesOfEveryAwkwardSize) {
   ExpectTheWindows(WriteFile("empty.bmp", {}));
-  for (auto [width, height] : {std::pair{1, 1}, {2, 5}, {5, 2}, {3, 3}, {6, 10}, {7, 7},
-                               {33, 17}, {64, 300}, {301, 70}}) {
+  for (auto [width, height] :
+       {std::pair{1, 1}, {2, 5}, {5, 2}, {3, 3}, {6, 10}, {7, 7}, {33, 17}, {64, 300}, {301, 70}}) {
     ExpectTheWindows(WriteBmp("p" + std::to_string(width) + "x" + std::to_string(height) + ".bmp",
                               width, height));
   }
-  ExpectTheWindows(WriteFile("flat.jpg", jpeg_craft::Craft({.width = 40, .height = 24,
-                                                            .components = 3})));
+  ExpectTheWindows(
+      WriteFile("flat.jpg", jpeg_craft::Craft({.width = 40, .height = 24, .components = 3})));
 }
 
 TEST_F(StreamedRunTest, TheSamples) {
@@ -122,8 +125,7 @@ TEST_F(StreamedRunTest, TheSharedPictures) {
 
 TEST_F(StreamedRunTest, ADecodeFailingPartWayLeavesNoValueAndNoFile) {
   // A progressive file whose second scan is broken: the header reads, the rows never come.
-  std::vector<std::uint8_t> bad_scan =
-      jpeg_craft::Craft({.progressive = true, .scans = 2});
+  std::vector<std::uint8_t> bad_scan = jpeg_craft::Craft({.progressive = true, .scans = 2});
   bad_scan[bad_scan.size() - 6] = 5;
   const std::string picture = WriteFile("bad.jpg", bad_scan);
   const std::string dir = PathOf("saved");
@@ -132,15 +134,15 @@ TEST_F(StreamedRunTest, ADecodeFailingPartWayLeavesNoValueAndNoFile) {
   settings.save_dir = dir;
   settings.error_map = true;
   const TPictureResult result = RunPicture(picture, settings);
-  EXPECT_TRUE(result.failed);
+  EXPECT_TRUE(result.Failed());
   EXPECT_FALSE(result.decoded);
-  EXPECT_EQ(result.error.rfind("JPEG error #", 0), 0u) << result.error;
-  for (const auto& value : result.values)
+  EXPECT_EQ(result.pairs.at(0).error.rfind("JPEG error #", 0), 0u) << result.pairs[0].error;
+  for (const auto& value : result.pairs[0].values)
     EXPECT_FALSE(value.has_value());
   EXPECT_TRUE(FilesIn(dir).empty());
 
   const TPictureResult missing = RunPicture(PathOf("none.bmp"), settings);
-  EXPECT_EQ(missing.error, "Cannot open file " + PathOf("none.bmp") + ".");
+  EXPECT_EQ(missing.pairs.at(0).error, "Cannot open file " + PathOf("none.bmp") + ".");
   EXPECT_FALSE(missing.decoded);
 }
 
@@ -149,11 +151,11 @@ TEST_F(StreamedRunTest, AFailedSaveIsTheErrorWhileTheValuesAreComputed) {
   TPictureRunSettings settings;
   settings.save_dir = PathOf("no/such/folder");
   const TPictureResult result = RunPicture(picture, settings);
-  EXPECT_TRUE(result.failed);
+  EXPECT_TRUE(result.Failed());
   EXPECT_TRUE(result.decoded);
-  EXPECT_EQ(result.error,
+  EXPECT_EQ(result.pairs.at(0).error,
             "Cannot create file " + PathOf("no/such/folder/p.original.bmp") + ".");
-  for (const auto& value : result.values)
+  for (const auto& value : result.pairs[0].values)
     EXPECT_TRUE(value.has_value());
 }
 
@@ -163,22 +165,24 @@ TEST_F(StreamedRunTest, APictureBeyondTheJobsBudgetIsOutOfMemory) {
   TPictureRunSettings settings;
   settings.budget = &small;
   const TPictureResult result = RunPicture(picture, settings);
-  EXPECT_EQ(result.error, "Out of memory.");
+  EXPECT_EQ(result.pairs.at(0).error, "Out of memory.");
   EXPECT_FALSE(result.decoded);
   TMemoryBudget enough(1 << 30);
   settings.budget = &enough;
-  EXPECT_FALSE(RunPicture(picture, settings).failed);
+  EXPECT_FALSE(RunPicture(picture, settings).Failed());
   EXPECT_EQ(enough.InUse(), 0u);
 }
 
 // Sees every row: in order, each stage's row as the window paints it.
 class TRecorder : public TPictureObserver {
  public:
-  void Begin(std::int32_t height, std::int32_t width) override {
+  void Begin(std::int32_t height, std::int32_t width, const std::vector<TRunPair>& pairs) override {
     height_ = height;
     width_ = width;
+    EXPECT_EQ(pairs, std::vector<TRunPair>{DefaultPair()});
   }
   void Row(const TPictureRow& row) override {
+    EXPECT_EQ(row.pair, 0u);
     EXPECT_EQ(row.row, static_cast<std::int32_t>(original.size()));
     const std::size_t bytes = 3 * static_cast<std::size_t>(width_);
     original.emplace_back(row.original, row.original + bytes);
@@ -186,7 +190,10 @@ class TRecorder : public TPictureObserver {
     recovered.emplace_back(row.recovered, row.recovered + bytes);
     delta_e.emplace_back(row.delta_e, row.delta_e + width_);
   }
-  void End(bool complete) override { complete_ = complete; }
+  void End(const std::vector<bool>& complete) override {
+    EXPECT_EQ(complete.size(), 1u);
+    complete_ = complete.at(0);
+  }
 
   std::int32_t height_ = -1, width_ = -1;
   bool complete_ = false;
@@ -199,7 +206,7 @@ TEST_F(StreamedRunTest, AnObserverSeesEveryRowOfEveryStage) {
   TRecorder recorder;
   TPictureRunSettings settings;
   settings.observer = &recorder;
-  ASSERT_FALSE(RunPicture(picture, settings).failed);
+  ASSERT_FALSE(RunPicture(picture, settings).Failed());
   EXPECT_TRUE(recorder.complete_);
   ASSERT_EQ(recorder.original.size(), 11u);
 
@@ -208,8 +215,8 @@ TEST_F(StreamedRunTest, AnObserverSeesEveryRowOfEveryStage) {
   const TBitmap& view = *frmMain->imgShow->Picture()->Graphic();
   const TBitmap& decoded = *frmMain->imgOriginal->Picture()->Graphic();
   for (std::int32_t r = 0; r < 11; ++r) {
-    EXPECT_TRUE(std::equal(recorder.original[r].begin(), recorder.original[r].end(),
-                           decoded.ScanLine(r)));
+    EXPECT_TRUE(
+        std::equal(recorder.original[r].begin(), recorder.original[r].end(), decoded.ScanLine(r)));
     EXPECT_TRUE(std::equal(recorder.mosaic[r].begin(), recorder.mosaic[r].end(), view.ScanLine(r)));
   }
   ASSERT_TRUE(Choose({"Color recovery", "Demosaic"}));
@@ -229,11 +236,11 @@ TEST_F(StreamedRunTest, AnObserverSeesEveryRowOfEveryStage) {
 // which (the picture is taller than every ring), and leaves no file behind.
 TEST_F(StreamedRunTest, AnObserverThatThrowsEndsTheRun) {
   struct TFailing : TPictureObserver {
-    void Begin(std::int32_t, std::int32_t) override {}
+    void Begin(std::int32_t, std::int32_t, const std::vector<TRunPair>&) override {}
     void Row(const TPictureRow& row) override {
       if (row.row == 5) throw std::runtime_error("observer failed");
     }
-    void End(bool) override {}
+    void End(const std::vector<bool>&) override {}
   } failing;
   const std::string picture = WriteBmp("tall.bmp", 21, 400);
   const std::string dir = PathOf("saved");

@@ -123,7 +123,7 @@ bool FitsByDefinition(const TCfaPattern& pattern, std::int32_t height, std::int3
   if (height < pattern.TileRows() || width < pattern.TileColumns()) return false;
   for (std::int32_t y = 0; y < height; ++y)
     for (std::int32_t x = 0; x < width; ++x)
-      for (TColor c : {TColor::R, TColor::G, TColor::B}) {
+      for (TCfaColor c : {TCfaColor::R, TCfaColor::G, TCfaColor::B}) {
         if (pattern.At(y, x) == c) continue;
         std::int32_t radius = 0;
         for (std::int32_t r = 1; r <= 8 && radius == 0; ++r)

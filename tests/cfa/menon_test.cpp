@@ -65,7 +65,7 @@ TEST(Menon, AVerticalEdgeIsInterpolatedAlongTheColumnsWhereTheRowsCrossIt) {
           // reads D_H at x, x - 1 and x - 2: it is positive, and vertical chosen, at the chroma
           // sites of edge - 4 .. edge + 3; everywhere else d_H = d_V = 0 and horizontal wins.
           const bool crossing = x >= edge - 4 && x <= edge + 3;
-          const bool chroma = pattern.At(y, x) != TColor::G;
+          const bool chroma = pattern.At(y, x) != TCfaColor::G;
           EXPECT_EQ(run.horizontal[static_cast<std::size_t>(y) * run.out.Width() + x],
                     chroma && crossing ? 0 : 1)
               << "(" << y << ", " << x << ")";

@@ -211,15 +211,15 @@ TEST(Pattern, FileNameWritesTheSlashAsADash) {
 // The colour at a pixel repeats the tile from the top-left pixel.
 TEST(Pattern, ColourAtAPixelRepeatsTheTile) {
   const TCfaPattern bggr = TCfaPattern::Parse("bggr");
-  EXPECT_EQ(bggr.At(0, 0), TColor::B);
-  EXPECT_EQ(bggr.At(0, 1), TColor::G);
-  EXPECT_EQ(bggr.At(1, 0), TColor::G);
-  EXPECT_EQ(bggr.At(1, 1), TColor::R);
-  EXPECT_EQ(bggr.At(4001, 5999), TColor::R);
+  EXPECT_EQ(bggr.At(0, 0), TCfaColor::B);
+  EXPECT_EQ(bggr.At(0, 1), TCfaColor::G);
+  EXPECT_EQ(bggr.At(1, 0), TCfaColor::G);
+  EXPECT_EQ(bggr.At(1, 1), TCfaColor::R);
+  EXPECT_EQ(bggr.At(4001, 5999), TCfaColor::R);
   const TCfaPattern rgb = TCfaPattern::Parse("RGB/GBR");
-  EXPECT_EQ(rgb.At(2, 3), TColor::R);
-  EXPECT_EQ(rgb.At(3, 4), TColor::B);
-  EXPECT_EQ(rgb.At(5, 8), TColor::R);
+  EXPECT_EQ(rgb.At(2, 3), TCfaColor::R);
+  EXPECT_EQ(rgb.At(3, 4), TCfaColor::B);
+  EXPECT_EQ(rgb.At(5, 8), TCfaColor::R);
 }
 
 // Two rows of rggb and of a three-column tile, every channel its own value: each sample from

@@ -32,6 +32,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A batch error cell: the window's text first, unchanged, then the reason after a space, if any.
+bool WindowTextFirst(const std::string& cell, const std::string& window_text) {
+  return cell == window_text || cell.rfind(window_text + " ", 0) == 0;
+}
+
 const std::string kProgram = std::string(MOSAICLAB_BINARY_DIR) + "/cli/mosaiclab-batch";
 
 std::string ReadFile(const fs::path& path) {
@@ -199,7 +204,7 @@ TEST_F(BatchProgram, CsvRowsHoldEachPicturesTexts) {
   EXPECT_EQ(Cells(records[1], 1, 2), (std::vector<std::string>{"41", "30"}));
   EXPECT_EQ(records[1][9], "");
   EXPECT_EQ(Cells(records[2], 1, 8), std::vector<std::string>(8, ""));
-  EXPECT_EQ(records[2][9], "JPEG error #52.");
+  EXPECT_EQ(records[2][9], "JPEG error #52. Not a JPEG file: starts with 0x6e 0x6f");
   const TSampleExpected& photo = Sample("kodim23.jpg");
   EXPECT_EQ(Cells(records[3], 1, 2),
             (std::vector<std::string>{std::to_string(photo.width), std::to_string(photo.height)}));
@@ -207,7 +212,7 @@ TEST_F(BatchProgram, CsvRowsHoldEachPicturesTexts) {
   EXPECT_EQ(records[3][9], "");
   EXPECT_EQ(Cells(records[4], 1, 2), (std::vector<std::string>{"5", "5"}));
   EXPECT_EQ(Cells(records[4], 3, 6), std::vector<std::string>(6, ""));
-  EXPECT_EQ(records[4][9], "Invalid floating point operation.");
+  EXPECT_EQ(records[4][9], "Invalid floating point operation. A 5 × 5 picture has no measured region (7 × 7 at least)");
 
   // The mean over the pictures that have a value: three sizes, two sets of measures.
   const std::vector<std::string>& mean = records.back();
@@ -285,7 +290,8 @@ TEST_F(BatchProgram, CellsAndSavedFilesAreTheWindowsOnes) {
     backend.AnswerFileName(Path(pictures_[p]));
     ASSERT_TRUE(choose({"File", "Load File"}));
     if (!backend.Errors().empty()) {  // the load failed: the error cell is its box, no file
-      EXPECT_EQ(backend.Errors(), std::vector<std::string>{cells[9]});
+      ASSERT_EQ(backend.Errors().size(), 1u);
+      EXPECT_TRUE(WindowTextFirst(cells[9], backend.Errors()[0])) << cells[9];
       EXPECT_EQ(cells[1], "");
       for (const char* kind : {"original", "mosaic", "recovered", "deltae"})
         EXPECT_FALSE(fs::exists(batch_file(kind))) << kind;
@@ -313,7 +319,7 @@ TEST_F(BatchProgram, CellsAndSavedFilesAreTheWindowsOnes) {
       EXPECT_EQ(cells[3 + i], error ? "" : backend.Boxes()[0].text) << measures[i][1];
       if (error && first_error.empty()) first_error = backend.Boxes()[0].text;
     }
-    EXPECT_EQ(cells[9], first_error);
+    EXPECT_TRUE(WindowTextFirst(cells[9], first_error)) << cells[9];
   }
   Application->DestroyForms();
   frmMain = nullptr;
@@ -358,7 +364,8 @@ TEST_F(BatchProgram, DecimalSeparatorAndFormats) {
 
   const TRun json = RunProgram({"--format", "json", Path("small.bmp")}, root_);
   EXPECT_EQ(json.status, 1);
-  EXPECT_NE(json.out.find("\"error\": \"Invalid floating point operation.\""), std::string::npos)
+  EXPECT_NE(json.out.find("\"error\": \"Invalid floating point operation. A 5 × 5 picture"),
+            std::string::npos)
       << json.out;
   const TRun table = RunProgram({"--format=table", Path("Good.BMP")}, root_);
   EXPECT_EQ(table.status, 0);
@@ -434,6 +441,123 @@ TEST_F(BatchProgram, ExitStatusAndUsageErrors) {
   const TRun help = RunProgram({"--help"}, root_);
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("Usage: mosaiclab-batch", 0), 0u);
+}
+
+// --compare: a row for each picture and pair in the pairs' order, then a mean row for each pair;
+// the window's pair gives the window's cells and files; pairs on one pattern share its mosaic
+// file; the JSON's mean is a list; -j 2 prints what -j 1 prints.
+TEST_F(BatchProgram, PairsSideBySide) {
+  const fs::path saved = root_ / "pairs";
+  const std::vector<std::string> pairs = {"stripe:gradient", "rggb:bilinear", "RGB/GBR:bilinear",
+                                          "GR/BG:bilinear"};
+  std::string list;
+  for (const std::string& pair : pairs)
+    list += (list.empty() ? "" : ",") + pair;
+  const std::vector<std::string> inputs = {Path("Good.BMP"), Path("small.bmp"), Path("broken.jpg")};
+  std::vector<std::string> arguments = {
+      "--format", "csv", "-j", "1", "--compare", list, "--save-dir", saved.string(), "--error-map"};
+  arguments.insert(arguments.end(), inputs.begin(), inputs.end());
+  const TRun run = RunProgram(arguments, root_);
+  ASSERT_EQ(run.status, 1) << run.err;
+  const auto records = ParseCsv(run.out);
+  ASSERT_EQ(records.size(), 1 + inputs.size() * pairs.size() + pairs.size()) << run.out;
+  EXPECT_EQ(records[0], (std::vector<std::string>{"file", "cfa", "method", "width", "height",
+                                                  "G Plane", "R Plane", "B Plane", "Color",
+                                                  "MeanSE", "MeanDCIELab", "error"}));
+  const std::vector<std::string> names = {"stripe",  "gradient", "rggb", "bilinear",
+                                          "RGB/GBR", "bilinear", "grbg", "bilinear"};
+  const auto window = ParseCsv(serial_.out).at(1);  // Good.BMP as the window's pair gives it
+  for (std::size_t p = 0; p < inputs.size(); ++p) {
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+      const std::vector<std::string>& row = records[1 + p * pairs.size() + k];
+      SCOPED_TRACE(inputs[p] + " " + pairs[k]);
+      ASSERT_EQ(row.size(), 12u);
+      EXPECT_EQ(row[0], inputs[p]);
+      EXPECT_EQ(row[1], names[2 * k]);
+      EXPECT_EQ(row[2], names[2 * k + 1]);
+      if (p == 0 && k == 0) {
+        EXPECT_EQ(Cells(row, 3, 9), Cells(window, 1, 9));
+      }
+      const char* errors[] = {"", "Invalid floating point operation. A 5 × 5 picture has no measured region (7 × 7 at least)",
+                              "JPEG error #52. Not a JPEG file: starts with 0x6e 0x6f"};
+      EXPECT_EQ(row[11], errors[p]);  // small.bmp is 5 x 5: nothing to measure
+    }
+  }
+  for (std::size_t k = 0; k < pairs.size(); ++k) {
+    const std::vector<std::string>& mean = records[1 + inputs.size() * pairs.size() + k];
+    EXPECT_EQ(Cells(mean, 0, 3),
+              (std::vector<std::string>{"mean", names[2 * k], names[2 * k + 1]}));
+    EXPECT_EQ(Cells(mean, 3, 2), (std::vector<std::string>{"23", "17.5"}));  // (41 + 5) / 2 ...
+    EXPECT_EQ(mean[8], records[1 + k][8]);  // Color: Good.BMP's alone
+  }
+
+  // The original once, each pattern's mosaic once, each pair's reconstruction and heat map.
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(saved))
+    files.push_back(entry.path().filename().string());
+  std::sort(files.begin(), files.end());
+  std::vector<std::string> expected;
+  for (const char* name : {"Good", "small"}) {  // broken.jpg leaves none
+    expected.push_back(std::string(name) + ".original.bmp");
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+      const std::string pattern = names[2 * k] == "RGB/GBR" ? "RGB-GBR" : names[2 * k];
+      expected.push_back(name + ("." + pattern) + ".mosaic.bmp");
+      for (const char* kind : {"recovered", "deltae"})
+        expected.push_back(name + ("." + pattern) + "." + names[2 * k + 1] + "." + kind + ".bmp");
+    }
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(files, expected) << "GR/BG is grbg, RGB/GBR written RGB-GBR";
+  for (const char* kind : {"original", "mosaic", "recovered", "deltae"}) {
+    const std::string named = std::string(kind) == "original" ? "original"
+                              : std::string(kind) == "mosaic"
+                                  ? "stripe.mosaic"
+                                  : "stripe.gradient." + std::string(kind);
+    EXPECT_EQ(ReadFile(saved / ("Good." + named + ".bmp")),
+              ReadFile(save_dir_ / ("Good." + std::string(kind) + ".bmp")))
+        << kind;
+  }
+
+  arguments[3] = "2";
+  EXPECT_EQ(RunProgram(arguments, root_).out, run.out);
+
+  const std::string python = "/usr/bin/python3";
+  if (!fs::exists(python)) GTEST_SKIP() << python << " is absent";
+  arguments[1] = "json";
+  const TRun json = RunProgram(arguments, root_);
+  WriteFile(root_ / "pairs.json", json.out);
+  const TRun read = RunCommand(
+      python,
+      {"-c",
+       "import json, sys\n"
+       "d = json.load(sys.stdin)\n"
+       "print(len(d['pictures']), [(m['file'], m['cfa'], m['method']) for m in d['mean']])\n"
+       "print(d['pictures'][5]['cfa'], d['pictures'][5]['method'], d['pictures'][5]['error'])\n"},
+      root_, (root_ / "pairs.json").string());
+  EXPECT_EQ(read.out,
+            "12 [('mean', 'stripe', 'gradient'), ('mean', 'rggb', 'bilinear'), ('mean', "
+            "'RGB/GBR', 'bilinear'), ('mean', 'grbg', 'bilinear')]\n"
+            "rggb bilinear Invalid floating point operation. A 5 × 5 picture has no measured "
+            "region (7 × 7 at least)\n")
+      << read.err << json.out;
+}
+
+TEST_F(BatchProgram, PairOptionErrorsComeBeforeAnyPicture) {
+  const fs::path fresh_dir = root_ / "never-pairs";
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--cfa", "RGX"},
+        {"--method", "nearest"},
+        {"--cfa", "quad", "--method", "gradient"},
+        {"--compare", "rggb:bilinear,rggb:bilinear"},
+        {"--compare", "rggb:bilinear", "--method", "bilinear"}}) {
+    std::vector<std::string> line = arguments;
+    line.insert(line.end(), {"--save-dir", fresh_dir.string(), Path("Good.BMP")});
+    const TRun run = RunProgram(line, root_);
+    EXPECT_EQ(run.status, 2) << arguments[1];
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  }
+  EXPECT_FALSE(fs::exists(fresh_dir));
 }
 
 }  // namespace

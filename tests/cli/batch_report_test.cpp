@@ -43,8 +43,9 @@ class BatchReportTest : public ::testing::Test {
 
 TEST_F(BatchReportTest, ThePageOfTheSamplesShowsTheCsvsTextsAndEveryPicture) {
   const fs::path report = dir_ / "report";
-  ASSERT_EQ(RunBatch("--format csv --report " + report.string() + " " MOSAICLAB_SAMPLES, dir_ / "csv"),
-            0);
+  ASSERT_EQ(
+      RunBatch("--format csv --report " + report.string() + " " MOSAICLAB_SAMPLES, dir_ / "csv"),
+      0);
   const std::string page = Text(report / "index.html");
   ASSERT_FALSE(page.empty());
   std::istringstream csv(Text(dir_ / "csv"));
@@ -73,12 +74,44 @@ TEST_F(BatchReportTest, ThePageOfTheSamplesShowsTheCsvsTextsAndEveryPicture) {
   EXPECT_EQ(page.find("http"), std::string::npos);  // nothing from outside the folder
 }
 
+// With pairs the report shows the first pair: its rows (cfa and method among the columns) and
+// its images, whatever the other pairs are.
+TEST_F(BatchReportTest, WithPairsThePageShowsTheFirstPair) {
+  const fs::path report = dir_ / "report";
+  ASSERT_EQ(RunBatch("--format csv --compare rggb:bilinear,stripe:gradient --report " +
+                         report.string() + " " MOSAICLAB_SAMPLES,
+                     dir_ / "csv"),
+            0);
+  const std::string page = Text(report / "index.html");
+  EXPECT_NE(page.find(">cfa</th>"), std::string::npos);
+  std::istringstream csv(Text(dir_ / "csv"));
+  std::string line;
+  std::getline(csv, line);  // the header
+  int first_pair_rows = 0;
+  while (std::getline(csv, line)) {
+    if (line.find(",rggb,bilinear,") == std::string::npos) continue;
+    ++first_pair_rows;
+    std::istringstream cells(line);
+    std::string cell;
+    while (std::getline(cells, cell, ',')) {
+      if (cell.empty()) continue;
+      EXPECT_NE(page.find(cell.substr(cell.find_last_of('/') + 1)), std::string::npos) << cell;
+    }
+  }
+  EXPECT_EQ(first_pair_rows, 4);  // three pictures and the mean
+  for (const char* name : {"kodim23", "mcm01", "mcm05"})
+    for (const char* kind : {"original", "mosaic", "recovered", "deltae"})
+      EXPECT_TRUE(
+          fs::is_regular_file(report / "images" / (std::string(name) + "." + kind + ".png")))
+          << name << " " << kind;
+}
+
 TEST_F(BatchReportTest, InputsSharingANameAreRefusedBeforeAnyWork) {
   fs::copy_file(fs::path(MOSAICLAB_SAMPLES) / "mcm05.bmp", dir_ / "mcm01.bmp");
   const fs::path report = dir_ / "report";
   EXPECT_EQ(RunBatch("--report " + report.string() + " " MOSAICLAB_SAMPLES "/mcm01.jpg " +
-                    (dir_ / "mcm01.bmp").string(),
-                dir_ / "out"),
+                         (dir_ / "mcm01.bmp").string(),
+                     dir_ / "out"),
             2);
   EXPECT_FALSE(fs::exists(report));
 }

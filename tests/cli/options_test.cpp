@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
+
+#include "command/measures.h"
 
 namespace {
 
@@ -42,6 +45,76 @@ TEST(ParseOptions, WhatEachOptionSets) {
   EXPECT_TRUE(ParseOptions({"--help"}).help);  // no path needed
 }
 
+// --cfa and --method choose one pair, --compare several; the rows then carry the pairs.
+TEST(ParseOptions, WhatThePairOptionsChoose) {
+  const struct {
+    Args arguments;
+    std::vector<std::string> pairs;
+    bool chosen;
+  } cases[] = {
+      {{"a.bmp"}, {"stripe:gradient"}, false},
+      {{"--cfa", "stripe", "a.bmp"}, {"stripe:gradient"}, true},
+      {{"--cfa=RGGB", "a.bmp"}, {"rggb:bilinear"}, true},  // bilinear by default off the stripe
+      {{"--cfa", "gr/bg", "--method", "Bilinear", "a.bmp"}, {"grbg:bilinear"}, true},
+      {{"--method", "gradient", "a.bmp"}, {"stripe:gradient"}, true},
+      {{"--cfa", "RGB/GBR", "a.bmp"}, {"RGB/GBR:bilinear"}, true},
+      {{"--compare", "stripe:gradient,RG/GB:bilinear,xtrans:bilinear", "a.bmp"},
+       {"stripe:gradient", "rggb:bilinear", "xtrans:bilinear"},
+       true},
+  };
+  for (const auto& c : cases) {
+    const TBatchOptions options = ParseOptions(c.arguments);
+    std::vector<std::string> names;
+    for (const TRunPair& pair : options.pairs)
+      names.push_back(pair.Name());
+    EXPECT_EQ(names, c.pairs) << c.arguments[0];
+    EXPECT_EQ(options.pairs_chosen, c.chosen) << c.arguments[0];
+  }
+}
+
+// Each refusal is one line that says what is wrong: the tile rule, the methods, the patterns a
+// method takes.
+TEST(ParseOptions, ThePairOptionsErrors) {
+  const struct {
+    Args arguments;
+    std::string message;
+    bool then_the_rule = false;  // the pattern's own message (it may say which rule the text
+                                 // breaks), then the rule
+  } cases[] = {
+      {{"--cfa", "RGX", "a.bmp"}, "--cfa: 'RGX' is not a pattern", true},
+      {{"--method", "vng", "a.bmp"},
+       "--method: 'vng' is not a method: the methods are " + MethodNames()},
+      {{"--cfa", "rggb", "--method", "gradient", "a.bmp"},
+       "--method: gradient cannot reconstruct pattern rggb: it takes stripe only"},
+      {{"--compare", "rggb:gradient", "a.bmp"},
+       "--compare: gradient cannot reconstruct pattern rggb: it takes stripe only"},
+      {{"--compare", "rggb:bilinear,RG/GB:bilinear", "a.bmp"},
+       "--compare: rggb:bilinear is given twice"},
+      {{"--compare", "rggb", "a.bmp"}, "--compare: a pair is PATTERN:METHOD, not 'rggb'"},
+      {{"--compare", "stripe:gradient,", "a.bmp"}, "--compare: a pair is PATTERN:METHOD, not ''"},
+      {{"--compare", "stripe:gradient", "--cfa", "stripe", "a.bmp"},
+       "--compare names the pairs: not with --cfa or --method"},
+      {{"--method", "gradient", "--compare", "stripe:gradient", "a.bmp"},
+       "--compare names the pairs: not with --cfa or --method"},
+      {{"--cfa"}, "--cfa wants a value"},
+  };
+  for (const auto& c : cases) {
+    try {
+      ParseOptions(c.arguments);
+      ADD_FAILURE() << c.message;
+    } catch (const TUsageError& e) {
+      const std::string message = e.what();
+      if (c.then_the_rule) {
+        EXPECT_EQ(message.rfind(c.message, 0), 0u) << message;
+        EXPECT_EQ(message.substr(message.size() - std::strlen(kTileRule)), kTileRule);
+      } else {
+        EXPECT_EQ(message, c.message);
+      }
+      EXPECT_EQ(message.find('\n'), std::string::npos);
+    }
+  }
+}
+
 TEST(ParseOptions, UsageErrors) {
   const Args bad[] = {
       {},                                    // no path
@@ -77,8 +150,22 @@ TEST(ParseOptions, HelpNamesEveryOptionAndRule) {
   EXPECT_EQ(help.rfind("Usage: mosaiclab-batch [options] PATH...", 0), 0u);
   for (const char* word :
        {"--format", "--save-dir", "--error-map", "-j", "--decimal-separator", "--quiet", "viridis",
-        "Delta E", "Exit status", "input order", "\\udcXX", "os.fsencode"})
+        "Delta E", "Exit status", "input order", "\\udcXX", "os.fsencode", "--cfa", "--method",
+        "--compare", "PATTERN:METHOD", "NAME.PATTERN.METHOD.recovered.bmp", "from pixel (1, 1)"})
     EXPECT_NE(help.find(word), std::string::npos) << word;
+  // The tables': every pattern, every method with what it takes, every measure with its line.
+  std::string flat = help;  // the lines joined again
+  for (std::size_t at; (at = flat.find("\n ")) != std::string::npos;)
+    flat.replace(at, flat.find_first_not_of(' ', at + 1) - at, " ");
+  for (const std::string& pattern : PatternNames())
+    EXPECT_NE(help.find(pattern), std::string::npos) << pattern;
+  for (const TMethod& method : Methods()) {
+    EXPECT_NE(help.find(std::string("\n  ") + method.name + " "), std::string::npos) << method.name;
+    EXPECT_NE(flat.find(std::string(method.summary) + "; takes " + method.takes), std::string::npos)
+        << method.name;
+  }
+  for (const TMeasure* measure : DefaultMeasures())
+    EXPECT_NE(flat.find(measure->description), std::string::npos) << measure->caption;
 }
 
 }  // namespace

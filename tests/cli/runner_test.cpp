@@ -1,6 +1,7 @@
 // The jobs of a run share the memory the machine has: a picture too large for the budget on its
 // own fails with "Out of memory." in its row while the others run; pictures that fit together
-// wait for each other rather than all start at once; the rows keep the input order.
+// wait for each other rather than all start at once; the rows keep the input order, and within a
+// picture the pairs' order, the mean rows coming last in the pairs' order.
 #include "cli/runner.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +10,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "command/memory_budget.h"
 #include "../app/app_harness.h"
+#include "command/memory_budget.h"
+#include "platform/float_to_str.h"
 
 namespace {
 
@@ -20,14 +22,15 @@ class TRowsKept : public TOutputWriter {
  public:
   void Begin() override {}
   void Picture(const TRow& row) override { rows.push_back(row); }
-  void End(const TRow& mean) override { mean_row = mean; }
+  void End(const std::vector<TRow>& means) override { mean_rows = means; }
   std::vector<TRow> rows;
-  TRow mean_row;
+  std::vector<TRow> mean_rows;
 };
 
 class RunnerTest : public ::testing::Test {
  protected:
-  RunnerTest() : dir_(fs::temp_directory_path() / ("mosaiclab-runner-" + std::to_string(getpid()))) {
+  RunnerTest()
+      : dir_(fs::temp_directory_path() / ("mosaiclab-runner-" + std::to_string(getpid()))) {
     fs::create_directories(dir_);
   }
   ~RunnerTest() override {
@@ -38,7 +41,8 @@ class RunnerTest : public ::testing::Test {
     const std::string path = (dir_ / name).string();
     const std::vector<std::uint8_t> bytes = app_test::Bmp24(width, height, app_test::Varied);
     std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     return path;
   }
   fs::path dir_;
@@ -57,12 +61,47 @@ TEST_F(RunnerTest, JobsShareTheBudget) {
   ASSERT_EQ(rows.rows.size(), 4u);
   for (std::size_t i = 0; i < pictures.size(); ++i) {
     EXPECT_EQ(rows.rows[i][0], pictures[i]);
-    EXPECT_EQ(rows.rows[i][kColumnCount - 1], i == 1 ? "Out of memory." : "") << pictures[i];
+    EXPECT_EQ(rows.rows[i].back(), i == 1 ? "Out of memory." : "") << pictures[i];
     EXPECT_EQ(rows.rows[i][6].empty(), i == 1);  // Color
   }
   EXPECT_EQ(rows.rows[0][3], rows.rows[2][3]);  // the same picture, the same texts
   EXPECT_EQ(ExitStatus(results), 1);
   EXPECT_EQ(BatchMemoryBudget().InUse(), 0u);
+}
+
+TEST_F(RunnerTest, RowsOfPairsInInputThenPairOrder) {
+  const std::vector<std::string> pictures = {Picture("a.bmp", 20, 30), Picture("tiny.bmp", 1, 1),
+                                             Picture("b.bmp", 31, 9)};
+  TRunSettings settings;
+  settings.jobs = 2;
+  settings.pairs_chosen = true;
+  settings.picture.pairs = {DefaultPair(), ParsePair("rggb:bilinear")};
+  TRowsKept rows;
+  const std::vector<TPictureResult> results = RunBatch(pictures, settings, rows);
+  ASSERT_EQ(rows.rows.size(), 6u);
+  for (std::size_t r = 0; r < rows.rows.size(); ++r) {
+    const TRow& row = rows.rows[r];
+    EXPECT_EQ(row[0], pictures[r / 2]);
+    EXPECT_EQ(row[1], r % 2 == 0 ? "stripe" : "rggb");
+    EXPECT_EQ(row[2], r % 2 == 0 ? "gradient" : "bilinear");
+  }
+  EXPECT_EQ(rows.rows[2].back(),  // 1 x 1: nothing measured
+            "Invalid floating point operation. A 1 × 1 picture has no measured region (7 × 7 at "
+            "least)");
+  EXPECT_EQ(rows.rows[3].back(), "bilinear: a 1 × 1 picture is too small for pattern rggb");
+  EXPECT_EQ(rows.rows[3][3], "1");  // decoded all the same
+  // Each pair's mean over its own values: Color (column 8) of a and b, the tiny picture has none.
+  ASSERT_EQ(rows.mean_rows.size(), 2u);
+  for (std::size_t pair = 0; pair < 2; ++pair) {
+    const long double color =
+        (*results[0].pairs[pair].values[3] + *results[2].pairs[pair].values[3]) / 2;
+    EXPECT_EQ(rows.mean_rows[pair],
+              (TRow{"mean", pair == 0 ? "stripe" : "rggb", pair == 0 ? "gradient" : "bilinear",
+                    "17.3333333333333", "13.3333333333333", rows.mean_rows[pair][5],
+                    rows.mean_rows[pair][6], rows.mean_rows[pair][7], FloatToStr(color),
+                    rows.mean_rows[pair][9], rows.mean_rows[pair][10], ""}));
+  }
+  EXPECT_EQ(ExitStatus(results), 1);
 }
 
 }  // namespace

@@ -3,9 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "platform/bitmap.h"
+#include "whole_picture.h"
 
 namespace {
+
+using whole_picture::PaintDeltaEMap;
 
 bool Same(TMapColour a, TMapColour b) {
   return a.r == b.r && a.g == b.g && a.b == b.b;
@@ -61,6 +67,45 @@ TEST(ErrorMap, TooSmallForARegionIsAllFrame) {
   for (std::int32_t r = 0; r < 6; ++r)
     for (std::int32_t c = 0; c < 18; ++c)
       EXPECT_EQ(map.ScanLine(r)[c], 128);
+}
+
+// The heat map's Delta E of a row, its picture's Lab made once for the row: at every measured
+// column the formula on that pixel's own Lab values, 0 elsewhere, whatever the width (runs of
+// the conversion end inside long rows).
+TEST(ErrorMap, DeltaEOfARowIsThePixelsOwn) {
+  std::uint32_t noise = 7;
+  const auto next = [&noise] {
+    noise = noise * 1103515245u + 12345u;
+    return static_cast<std::int32_t>((noise >> 16) % 256);
+  };
+  for (std::int32_t width : {0, 1, 6, 7, 8, 263, 600}) {
+    std::vector<TRGBPixel> original(static_cast<std::size_t>(width)), recovered(original);
+    for (std::int32_t c = 0; c < width; ++c) {
+      original[c] = {next(), next(), next()};
+      recovered[c] = c % 5 == 0 ? original[c] : TRGBPixel{next(), next(), next()};
+    }
+    const TMeasuredRegion region = MeasuredRegion(9, width);
+    std::vector<TLabPixel> lab(original.size());
+    std::vector<double> delta_e(original.size(), -1);
+    HeatMapLabRow(original.data(), region, lab.data());
+    DeltaEMapRow(lab.data(), recovered.data(), region, width, delta_e.data());
+    for (std::int32_t c = 0; c < width; ++c) {
+      double want = 0;
+      if (c >= 3 && c < width - 3) {
+        TLabPixel p, q;
+        TRGBPixel* from[1] = {&original[c]};
+        TRGBPixel* to[1] = {&recovered[c]};
+        TLabPixel* p_row[1] = {&p};
+        TLabPixel* q_row[1] = {&q};
+        RGBToLab(from, p_row, 1, 1);
+        RGBToLab(to, q_row, 1, 1);
+        const double dL = static_cast<double>(p.L) - q.L, da = static_cast<double>(p.a) - q.a,
+                     db = static_cast<double>(p.b) - q.b;
+        want = std::sqrt(dL * dL + da * da + db * db);
+      }
+      EXPECT_EQ(delta_e[c], want) << "width " << width << ", column " << c;
+    }
+  }
 }
 
 }  // namespace

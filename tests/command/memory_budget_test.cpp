@@ -55,6 +55,14 @@ TEST(MemoryBudget, JobsShareWhatIsThere) {
   EXPECT_TRUE(granted.load());
   EXPECT_EQ(budget.InUse(), 0u);
 
+  // Part way through a job: what is free now, or at once an error, never a wait.
+  TMemoryBudget::TReservation held = budget.Reserve(700);
+  EXPECT_THROW(budget.ReserveNow(301), EOutOfMemory);
+  TMemoryBudget::TReservation now = budget.ReserveNow(300);
+  EXPECT_EQ(budget.InUse(), 1000u);
+  held.Release();
+  now.Release();
+
   TMemoryBudget::TReservation moved = budget.Reserve(300);
   TMemoryBudget::TReservation taken = std::move(moved);
   EXPECT_EQ(budget.InUse(), 300u);

@@ -148,16 +148,19 @@ def test_window_errors(tmp_path):
     cases = [
         (lambda: mosaiclab.load(tmp_path / "missing.jpg"),
          f"Cannot open file {tmp_path}/missing.jpg."),
-        (lambda: mosaiclab.load(tmp_path / "text.bmp"), "Bitmap image is not valid."),
-        (lambda: mosaiclab.load(tmp_path / "bitmap.jpg"), "JPEG error #52."),
+        (lambda: mosaiclab.load(tmp_path / "text.bmp"),
+         "Bitmap image is not valid. The file does not begin with BM"),
+        (lambda: mosaiclab.load(tmp_path / "bitmap.jpg"),
+         "JPEG error #52. Not a JPEG file: starts with 0x42 0x4d"),
         (lambda: mosaiclab.load(tmp_path / "short.bmp"), "Stream read error."),
         (lambda: mosaiclab.save_bmp(random_rgb(2, 2), tmp_path / "no" / "x.bmp"),
          f"Cannot create file {tmp_path}/no/x.bmp."),
     ]
     # Nothing is left to measure inside the three-pixel border of a 6 x 6 picture.
     small = random_rgb(6, 6)
-    cases += [(lambda m=m: m(small, small), "Invalid floating point operation.")
-              for m in MEASURES]
+    cases += [(lambda m=m: m(small, small),
+               "Invalid floating point operation. A 6 × 6 picture has no measured region "
+               "(7 × 7 at least)") for m in MEASURES]
     for call, text in cases:
         with pytest.raises(mosaiclab.Error) as raised:
             call()

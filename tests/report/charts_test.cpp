@@ -95,7 +95,7 @@ TEST(ReportCharts, ColourBarAndHeatMapShareTheScale) {
   const double delta_e[8] = {50, 50, 50, 0, 5, 12, 1, 1};
   std::uint8_t bgr[24];
   for (int row : {2, 3, 5, 6}) {
-    HeatMapRow(delta_e, row, 9, 8, bgr);
+    HeatMapRow(delta_e, row, MeasuredRegion(9, 8), 8, bgr);
     for (int c = 0; c < 8; ++c) {
       const bool region = row >= 3 && row <= 5 && c >= 3 && c <= 4;
       const TMapColour want =

@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/float_to_str.h"
 #include "command/heat_map.h"
+#include "command/pairs.h"
+#include "platform/float_to_str.h"
 #include "report/run_report.h"
 
 namespace report_testing {
@@ -90,23 +91,40 @@ inline TSyntheticPicture FailedPicture(const std::string& file, const std::strin
   return p;
 }
 
-// Runs the picture's rows through an observer of the report.
+// Runs the picture's rows through an observer of the report, as a run of two pairs would: the
+// picture's rows are the first pair's, and the second pair's rows (the views inverted, other
+// Delta E values) come between them; the report shows the first pair's.
 inline void Feed(TRunReport& report, std::size_t index, const TSyntheticPicture& p) {
   const std::unique_ptr<TPictureObserver> observer = report.Observe(index, p.name);
+  const bool complete = p.rows_before_failure < 0;
   if (p.rows_before_failure == 0 && p.width == 0) {
-    observer->End(false);  // failed before its size was known
+    observer->End({false, false});  // failed before its size was known
     return;
   }
-  observer->Begin(p.height, p.width);
-  const int rows = p.rows_before_failure < 0 ? p.height : p.rows_before_failure;
-  std::vector<std::uint8_t> heat(3 * static_cast<std::size_t>(p.width));
+  observer->Begin(p.height, p.width, {DefaultPair(), ParsePair("rggb:bilinear")});
+  const TMeasuredRegion region = MeasuredRegion(p.height, p.width);
+  const int rows = complete ? p.height : p.rows_before_failure;
+  const std::size_t line = 3 * static_cast<std::size_t>(p.width);
+  std::vector<std::uint8_t> heat(line), other_heat(line);
+  std::vector<std::uint8_t> other_original(line), other_mosaic(line), other_recovered(line);
+  std::vector<double> other_delta_e(static_cast<std::size_t>(p.width));
   for (int y = 0; y < rows; ++y) {
     const double* delta_e = p.delta_e.data() + static_cast<std::size_t>(y) * p.width;
-    HeatMapRow(delta_e, y, p.height, p.width, heat.data());
-    observer->Row({y, p.Pixel(p.original, 0, y), p.Pixel(p.mosaic, 0, y),
+    HeatMapRow(delta_e, y, region, p.width, heat.data());
+    observer->Row({0, y, p.Pixel(p.original, 0, y), p.Pixel(p.mosaic, 0, y),
                    p.Pixel(p.recovered, 0, y), delta_e, heat.data()});
+    for (std::size_t i = 0; i < line; ++i) {
+      other_original[i] = static_cast<std::uint8_t>(255 - p.Pixel(p.original, 0, y)[i]);
+      other_mosaic[i] = static_cast<std::uint8_t>(255 - p.Pixel(p.mosaic, 0, y)[i]);
+      other_recovered[i] = static_cast<std::uint8_t>(255 - p.Pixel(p.recovered, 0, y)[i]);
+    }
+    for (std::size_t c = 0; c < other_delta_e.size(); ++c)
+      other_delta_e[c] = 30 - delta_e[c];
+    HeatMapRow(other_delta_e.data(), y, region, p.width, other_heat.data());
+    observer->Row({1, y, other_original.data(), other_mosaic.data(), other_recovered.data(),
+                   other_delta_e.data(), other_heat.data()});
   }
-  observer->End(p.rows_before_failure < 0);
+  observer->End({complete, true});
 }
 
 // The table's cells of a picture as a run prints them (values as FloatToStr gives them): plane

@@ -51,7 +51,8 @@ template <class TPixel>
 std::vector<std::uint8_t> HeatMap(const TSyntheticPicture& p) {
   std::vector<std::uint8_t> map(p.original.size());
   for (int y = 0; y < p.height; ++y)
-    HeatMapRow(p.delta_e.data() + static_cast<std::size_t>(y) * p.width, y, p.height, p.width,
+    HeatMapRow(p.delta_e.data() + static_cast<std::size_t>(y) * p.width, y,
+               MeasuredRegion(p.height, p.width), p.width,
                map.data() + 3 * static_cast<std::size_t>(y) * p.width);
   return map;
 }
@@ -177,7 +178,7 @@ TEST(RunReport, EachPictureAndNameOnce) {
   auto first = report.Observe(0, "kodim01");
   EXPECT_THROW(report.Observe(1, "kodim01"), std::logic_error);
   EXPECT_THROW(report.Observe(0, "kodim02"), std::logic_error);
-  first->End(false);
+  first->End({false});
 }
 
 // Pictures on four threads at once give what one thread gives.

@@ -1,7 +1,8 @@
-// CSV: a header line, one line a picture, the mean line; fields quoted only when they need it.
+// CSV: a header line, one line a picture and pair, the mean lines; fields quoted only when they
+// need it.
 #include <ostream>
 
-#include "cli/output.h"
+#include "batch/output.h"
 
 std::string CsvField(const std::string& text) {
   const bool quote = text.find_first_of(",\"\r\n") != std::string::npos ||
@@ -19,10 +20,13 @@ namespace {
 
 class TCsvWriter : public TOutputWriter {
  public:
-  explicit TCsvWriter(std::ostream& out) : out_(out) {}
-  void Begin() override { Line(HeaderRow()); }
+  TCsvWriter(std::ostream& out, const TRowLayout& layout) : out_(out), header_(layout.Header()) {}
+  void Begin() override { Line(header_); }
   void Picture(const TRow& row) override { Line(row); }
-  void End(const TRow& mean_row) override { Line(mean_row); }
+  void End(const std::vector<TRow>& mean_rows) override {
+    for (const TRow& row : mean_rows)
+      Line(row);
+  }
 
  private:
   void Line(const TRow& row) {
@@ -31,10 +35,11 @@ class TCsvWriter : public TOutputWriter {
     out_ << '\n' << std::flush;
   }
   std::ostream& out_;
+  TRow header_;
 };
 
 }  // namespace
 
-std::unique_ptr<TOutputWriter> MakeCsvWriter(std::ostream& out) {
-  return std::make_unique<TCsvWriter>(out);
+std::unique_ptr<TOutputWriter> MakeCsvWriter(std::ostream& out, const TRowLayout& layout) {
+  return std::make_unique<TCsvWriter>(out, layout);
 }

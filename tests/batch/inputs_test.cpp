@@ -1,6 +1,5 @@
 // Which pictures a run takes from a folder, and the names of the saved files.
-#include "cli/inputs.h"
-#include "command/picture_run.h"
+#include "batch/inputs.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "cli/options.h"
+#include "command/picture_run.h"
 
 namespace fs = std::filesystem;
 
@@ -50,8 +49,8 @@ TEST(Inputs, SaveNamesAndTheirClashes) {
   EXPECT_EQ(SaveName("a.b.jpg"), "a.b");
   EXPECT_EQ(SaveName("noext"), "noext");
   EXPECT_NO_THROW(CheckDistinctSaveNames({"x/a.bmp", "x/b.bmp", "y/A.bmp"}));
-  EXPECT_THROW(CheckDistinctSaveNames({"x/a.bmp", "x/b.bmp", "y/a.jpg"}), TUsageError);
-  EXPECT_THROW(CheckDistinctSaveNames({"x/a.bmp", "x/a.bmp"}), TUsageError);
+  EXPECT_THROW(CheckDistinctSaveNames({"x/a.bmp", "x/b.bmp", "y/a.jpg"}), TInputError);
+  EXPECT_THROW(CheckDistinctSaveNames({"x/a.bmp", "x/a.bmp"}), TInputError);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "cli/inputs.h"
+#include "batch/inputs.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,7 +6,6 @@
 #include <map>
 #include <system_error>
 
-#include "cli/options.h"
 #include "command/picture_run.h"
 
 namespace fs = std::filesystem;
@@ -23,9 +22,9 @@ std::vector<std::string> FolderPictures(const std::string& folder) {
   std::vector<std::string> names;
   std::error_code error;
   fs::directory_iterator it(folder, error);
-  if (error) throw TUsageError("cannot read folder " + folder + ": " + error.message());
+  if (error) throw TInputError("cannot read folder " + folder + ": " + error.message());
   for (; it != fs::directory_iterator(); it.increment(error)) {
-    if (error) throw TUsageError("cannot read folder " + folder + ": " + error.message());
+    if (error) throw TInputError("cannot read folder " + folder + ": " + error.message());
     const std::string name = it->path().filename().string();
     std::error_code type_error;
     if (IsPictureName(name) && it->is_regular_file(type_error)) names.push_back(name);
@@ -65,7 +64,7 @@ void CheckDistinctSaveNames(const std::vector<std::string>& pictures) {
   for (const std::string& picture : pictures) {
     const auto [it, fresh] = first_with_name.emplace(SaveName(picture), picture);
     if (!fresh)
-      throw TUsageError("--save-dir: " + it->second + " and " + picture +
+      throw TInputError("--save-dir: " + it->second + " and " + picture +
                         " would both be saved as " + it->first + ".*.bmp");
   }
 }

@@ -1,10 +1,11 @@
 // JSON: {"pictures": [ {column: cell, ...}, ... ], "mean": {...}}, the keys the CSV column names,
-// every cell a string (the text the window shows) or null when empty. The document is always
-// valid UTF-8: a byte of a name that is not part of well-formed UTF-8 is written as \udcXX.
+// every cell a string (the text the window shows) or null when empty; "mean" is a list of the
+// pairs' mean rows when the pairs were chosen. The document is always valid UTF-8: a byte of a
+// name that is not part of well-formed UTF-8 is written as \udcXX.
 #include <cstdio>
 #include <ostream>
 
-#include "cli/output.h"
+#include "batch/output.h"
 
 namespace {
 
@@ -71,32 +72,43 @@ namespace {
 
 class TJsonWriter : public TOutputWriter {
  public:
-  explicit TJsonWriter(std::ostream& out) : out_(out) {}
+  TJsonWriter(std::ostream& out, const TRowLayout& layout)
+      : out_(out), header_(layout.Header()), mean_list_(layout.PairsChosen()) {}
   void Begin() override { out_ << "{\"pictures\": [" << std::flush; }
   void Picture(const TRow& row) override {
     out_ << (first_ ? "\n  " : ",\n  ") << Object(row) << std::flush;
     first_ = false;
   }
-  void End(const TRow& mean_row) override {
-    out_ << (first_ ? "],\n" : "\n],\n") << " \"mean\": " << Object(mean_row) << "}\n"
-         << std::flush;
+  void End(const std::vector<TRow>& mean_rows) override {
+    out_ << (first_ ? "],\n" : "\n],\n") << " \"mean\": ";
+    if (mean_list_) {
+      out_ << "[";
+      for (std::size_t i = 0; i < mean_rows.size(); ++i)
+        out_ << (i ? ",\n  " : "\n  ") << Object(mean_rows[i]);
+      out_ << (mean_rows.empty() ? "]" : "\n]");
+    } else {
+      out_ << Object(mean_rows.at(0));
+    }
+    out_ << "}\n" << std::flush;
   }
 
  private:
-  static std::string Object(const TRow& row) {
+  std::string Object(const TRow& row) const {
     std::string object = "{";
     for (std::size_t c = 0; c < row.size(); ++c) {
       if (c) object += ", ";
-      object += JsonString(HeaderRow()[c]) + ": " + (row[c].empty() ? "null" : JsonString(row[c]));
+      object += JsonString(header_[c]) + ": " + (row[c].empty() ? "null" : JsonString(row[c]));
     }
     return object + "}";
   }
   std::ostream& out_;
+  TRow header_;
+  bool mean_list_;
   bool first_ = true;
 };
 
 }  // namespace
 
-std::unique_ptr<TOutputWriter> MakeJsonWriter(std::ostream& out) {
-  return std::make_unique<TJsonWriter>(out);
+std::unique_ptr<TOutputWriter> MakeJsonWriter(std::ostream& out, const TRowLayout& layout) {
+  return std::make_unique<TJsonWriter>(out, layout);
 }

@@ -1,0 +1,84 @@
+#include "batch/rows.h"
+
+#include "metrics/psnr/psnr_value.h"
+#include "platform/float_to_str.h"
+
+TRowLayout::TRowLayout() : TRowLayout({DefaultPair()}, DefaultMeasures(), false) {}
+
+TRowLayout::TRowLayout(std::vector<TRunPair> pairs, std::vector<const TMeasure*> measures,
+                       bool pairs_chosen)
+    : pairs_(std::move(pairs)), measures_(std::move(measures)), pairs_chosen_(pairs_chosen) {
+  header_ = {"file"};
+  if (pairs_chosen_) header_.insert(header_.end(), {"cfa", "method"});
+  width_column_ = header_.size();
+  header_.insert(header_.end(), {"width", "height"});
+  for (const TMeasure* measure : measures_)
+    header_.push_back(measure->caption);
+  header_.push_back("error");
+}
+
+bool TRowLayout::IsText(std::size_t column) const {
+  return column < width_column_ || column + 1 == header_.size();
+}
+
+TRow PictureRow(const TPictureResult& result, std::size_t pair, const TRowLayout& layout,
+                const std::string& separator) {
+  TRow row(layout.header_.size());
+  row[0] = result.file;
+  if (layout.pairs_chosen_) {
+    row[1] = layout.pairs_[pair].pattern.Name();
+    row[2] = layout.pairs_[pair].method->name;
+  }
+  const std::size_t w = layout.width_column_;
+  if (result.decoded) {
+    row[w] = std::to_string(result.width);
+    row[w + 1] = std::to_string(result.height);
+  }
+  const TPairResult& outcome = result.pairs[pair];
+  for (std::size_t i = 0; i < outcome.values.size(); ++i) {
+    if (outcome.values[i]) row[w + 2 + i] = FloatToStr(*outcome.values[i], separator);
+  }
+  row.back() = outcome.ErrorText();
+  return row;
+}
+
+std::optional<long double> ColumnMean(const std::vector<std::optional<long double>>& values) {
+  long double sum = 0;
+  long long count = 0;
+  for (const std::optional<long double>& value : values) {
+    if (!value) continue;
+    if (*value == kTooSmallToMeasure) return kTooSmallToMeasure;
+    sum += *value;
+    ++count;
+  }
+  if (count == 0) return std::nullopt;
+  return sum / static_cast<long double>(count);
+}
+
+TRow MeanRow(const std::vector<TPictureResult>& results, std::size_t pair, const TRowLayout& layout,
+             const std::string& separator) {
+  // The columns from width on: width, height, each measure.
+  std::vector<std::vector<std::optional<long double>>> columns(2 + layout.measures_.size());
+  for (const TPictureResult& result : results) {
+    if (result.decoded) {
+      columns[0].push_back(static_cast<long double>(result.width));
+      columns[1].push_back(static_cast<long double>(result.height));
+    }
+    const TPairResult& outcome = result.pairs[pair];
+    for (std::size_t i = 0; i < outcome.values.size(); ++i) {
+      if (outcome.values[i]) columns[2 + i].push_back(*outcome.values[i]);
+    }
+  }
+  TRow row(layout.header_.size());
+  row[0] = "mean";
+  if (layout.pairs_chosen_) {
+    row[1] = layout.pairs_[pair].pattern.Name();
+    row[2] = layout.pairs_[pair].method->name;
+  }
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    if (const std::optional<long double> mean = ColumnMean(columns[c])) {
+      row[layout.width_column_ + c] = FloatToStr(*mean, separator);
+    }
+  }
+  return row;
+}

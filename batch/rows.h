@@ -1,0 +1,57 @@
+// The rows a run prints: one for each picture and pair, and a mean row for each pair, as cell
+// texts in the order of the layout's columns.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "command/measures.h"
+#include "command/pairs.h"
+#include "command/picture_run.h"
+
+using TRow = std::vector<std::string>;
+
+// The columns: file, then cfa and method when the pairs were chosen, width, height, each
+// measure's caption, error.
+class TRowLayout {
+ public:
+  // The run of no option: the window's pair and measures, without cfa and method columns.
+  TRowLayout();
+  TRowLayout(std::vector<TRunPair> pairs, std::vector<const TMeasure*> measures, bool pairs_chosen);
+
+  const TRow& Header() const { return header_; }
+  const std::vector<TRunPair>& Pairs() const { return pairs_; }
+  const std::vector<const TMeasure*>& Measures() const { return measures_; }
+  // Whether pairs, a pattern or a method were chosen: the rows carry cfa and method, and JSON's
+  // mean is a list.
+  bool PairsChosen() const { return pairs_chosen_; }
+  // Whether the column holds text (file, cfa, method, error) rather than numbers.
+  bool IsText(std::size_t column) const;
+
+ private:
+  friend TRow PictureRow(const TPictureResult&, std::size_t, const TRowLayout&, const std::string&);
+  friend TRow MeanRow(const std::vector<TPictureResult>&, std::size_t, const TRowLayout&,
+                      const std::string&);
+  std::vector<TRunPair> pairs_;
+  std::vector<const TMeasure*> measures_;
+  bool pairs_chosen_;
+  TRow header_;
+  std::size_t width_column_;  // width, then height, then the measures
+};
+
+// The row of a picture's pair `pair`: each value as FloatToStr gives it with `separator`, empty
+// when it failed; the error with its reason.
+TRow PictureRow(const TPictureResult& result, std::size_t pair, const TRowLayout& layout,
+                const std::string& separator);
+
+// Mean of the values present: their sum in long double, added in input order, over their
+// count, so that the mean of one value is that value; the sentinel when any of them is the
+// sentinel; nothing when none is present.
+std::optional<long double> ColumnMean(const std::vector<std::optional<long double>>& values);
+
+// The mean row of pair `pair`: file "mean" (its cfa and method filled), then for width, height
+// and each measure the mean over the pictures that have it (ColumnMean), as FloatToStr gives
+// it; error empty.
+TRow MeanRow(const std::vector<TPictureResult>& results, std::size_t pair, const TRowLayout& layout,
+             const std::string& separator);
