@@ -9,8 +9,10 @@
 // sixteen pairs a step, the 48 channels of each image in three vectors; a step of sixteen equal
 // pairs ends at once; the differences' non-zero lanes show which pixel differs in two channels or
 // more (two of its three bits set), and the step sums per pixel either the |d| (none does) or
-// the d^2 and takes the vector square root; the non-zero ones are compressed out. The total of a
-// run of whole distances is the sum of the |d| of all its lanes, in any order.
+// the d^2 and takes the vector square root; the non-zero ones are compressed out. AVX2: the same
+// eight pairs a step (24 channels in three vectors), the non-zero distances packed by a permute
+// from a table of masks, four doubles at a time. The total of a run of whole distances is the
+// sum of the |d| of all its lanes, in any order.
 #include "metrics/distance/distances.h"
 
 #include <cmath>
