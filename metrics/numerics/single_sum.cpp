@@ -178,9 +178,10 @@ MOSAICLAB_AVX512 std::int32_t AddAvx512(float& sum, const double* terms, std::in
   return n;
 }
 
-// The same blocks four terms at a time, the lanes' masks as vectors and their bits by movemask.
-MOSAICLAB_AVX2 std::int32_t AddAvx2(float& sum, const double* terms, std::int32_t n,
-                                    TTermKind kind) {
+// The same blocks four terms at a time, the lanes' masks as vectors and their bits by movemask;
+// for approximate terms, which have no ties, without the ties' bookkeeping.
+template <TTermKind kKind>
+MOSAICLAB_AVX2 std::int32_t AddAvx2(float& sum, const double* terms, std::int32_t n) {
   constexpr std::int32_t kBlock = 64;
   const __m256i lane = _mm256_setr_epi64x(0, 1, 2, 3);
   const __m256d sign = _mm256_set1_pd(-0.0);
@@ -203,25 +204,27 @@ MOSAICLAB_AVX2 std::int32_t AddAvx2(float& sum, const double* terms, std::int32_
         const __m256d q = _mm256_mul_pd(term, scale);
         const __m256d nearest = _mm256_round_pd(q, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
         const __m256d off = _mm256_andnot_pd(sign, _mm256_sub_pd(q, nearest));
-        __m256d tie = _mm256_cmp_pd(off, half, _CMP_EQ_OQ);
-        if (kind == TTermKind::kRounded) {  // a tie needs the exact term: a whole one
-          tie = _mm256_and_pd(
-              tie,
-              _mm256_cmp_pd(term, _mm256_round_pd(term, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC),
-                            _CMP_EQ_OQ));
-        } else if (kind == TTermKind::kApproximate) {
-          tie = _mm256_setzero_pd();
+        const __m256d far = _mm256_cmp_pd(off, _mm256_set1_pd(0.5 - kMargin), _CMP_NLT_UQ);
+        if constexpr (kKind == TTermKind::kApproximate) {
+          unsettled = _mm256_or_pd(unsettled, far);  // NaN too
+          total = _mm256_add_pd(total, nearest);
+        } else {
+          __m256d tie = _mm256_cmp_pd(off, half, _CMP_EQ_OQ);
+          if constexpr (kKind == TTermKind::kRounded) {  // a tie needs the exact term: a whole one
+            tie = _mm256_and_pd(
+                tie,
+                _mm256_cmp_pd(term, _mm256_round_pd(term, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC),
+                              _CMP_EQ_OQ));
+          }
+          unsettled = _mm256_or_pd(unsettled, _mm256_andnot_pd(tie, far));  // NaN too
+          const __m256d increment = _mm256_blendv_pd(nearest, _mm256_sub_pd(q, half), tie);
+          total = _mm256_add_pd(total, increment);
+          // The parity of a whole increment below 2^52 is the last bit of increment + 2^52.
+          const int odd_lanes = _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_slli_epi64(
+              _mm256_castpd_si256(_mm256_add_pd(increment, _mm256_set1_pd(0x1p52))), 63)));
+          ties |= static_cast<std::uint64_t>(_mm256_movemask_pd(tie)) << v;
+          odd |= static_cast<std::uint64_t>(odd_lanes) << v;
         }
-        unsettled = _mm256_or_pd(
-            unsettled, _mm256_andnot_pd(tie, _mm256_cmp_pd(off, _mm256_set1_pd(0.5 - kMargin),
-                                                           _CMP_NLT_UQ)));  // NaN too
-        const __m256d increment = _mm256_blendv_pd(nearest, _mm256_sub_pd(q, half), tie);
-        total = _mm256_add_pd(total, increment);
-        // The parity of a whole increment below 2^52 is the last bit of increment + 2^52.
-        const int odd_lanes = _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_slli_epi64(
-            _mm256_castpd_si256(_mm256_add_pd(increment, _mm256_set1_pd(0x1p52))), 63)));
-        ties |= static_cast<std::uint64_t>(_mm256_movemask_pd(tie)) << v;
-        odd |= static_cast<std::uint64_t>(odd_lanes) << v;
       }
       // Whole numbers below 2^53: exact in any order.
       const __m128d pair =
@@ -244,11 +247,23 @@ MOSAICLAB_AVX2 std::int32_t AddAvx2(float& sum, const double* terms, std::int32_
         }
       }
     }
-    const std::int32_t done = AddBaseline(sum, terms + k, count, kind);
+    const std::int32_t done = AddBaseline(sum, terms + k, count, kKind);
     if (done < count) return k + done;
     k += count;
   }
   return n;
+}
+
+std::int32_t AddAvx2(float& sum, const double* terms, std::int32_t n, TTermKind kind) {
+  switch (kind) {
+    case TTermKind::kExact:
+      return AddAvx2<TTermKind::kExact>(sum, terms, n);
+    case TTermKind::kRounded:
+      return AddAvx2<TTermKind::kRounded>(sum, terms, n);
+    case TTermKind::kApproximate:
+      break;
+  }
+  return AddAvx2<TTermKind::kApproximate>(sum, terms, n);
 }
 
 }  // namespace
