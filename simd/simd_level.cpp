@@ -12,7 +12,7 @@ TSimdLevel Detected() {
       __builtin_cpu_supports("avx2")) {
     return TSimdLevel::Avx512;
   }
-  if (__builtin_cpu_supports("avx2")) return TSimdLevel::Avx2;
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) return TSimdLevel::Avx2;
   return TSimdLevel::Baseline;
 }
 

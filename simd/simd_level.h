@@ -3,7 +3,9 @@
 // exercised on a wide machine too. Every level gives the same bits.
 #pragma once
 
-enum class TSimdLevel { Baseline, Avx2, Avx512 };  // Avx512 means AVX-512F/BW/VL with FMA
+// Avx2 means AVX2 with FMA (a processor with AVX2 but not FMA runs the baseline), Avx512
+// AVX-512F/BW/VL with FMA.
+enum class TSimdLevel { Baseline, Avx2, Avx512 };
 
 // Whether the processor has the level (Baseline always).
 bool SimdLevelSupported(TSimdLevel level);

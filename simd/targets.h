@@ -14,6 +14,7 @@
 #endif
 
 // The targets of the kernels above the baseline (x86-64-v2): the levels of simd/simd_level.h,
-// AVX2, and AVX-512 for AVX-512F/BW/VL with FMA.
-#define MOSAICLAB_AVX2 [[gnu::target("avx2")]]
+// AVX2 with FMA, and AVX-512 for AVX-512F/BW/VL with FMA. (-ffp-contract=off holds in both: a
+// fused multiply-add is only where its intrinsic is written.)
+#define MOSAICLAB_AVX2 [[gnu::target("avx2,fma")]]
 #define MOSAICLAB_AVX512 [[gnu::target("avx2,fma,avx512f,avx512bw,avx512vl")]]

@@ -1,12 +1,18 @@
-// The Delta E of the differing pairs of a run. Below AVX-512: the differing pairs gathered,
-// both pixels' Lab by the fast conversion (lab_kernel.h), their Delta E by the definition.
-// AVX-512: the differing pairs compressed into six channel planes that stay in the first-level
-// cache, then eight pairs at a time in registers: both pixels' Lab (lab_avx512.h) and their
-// Delta E (delta_e_avx512.h), exact or approximate; the lanes left unsettled go by the
-// definition.
+// The Delta E of the differing pairs of a run. Baseline: the differing pairs gathered, both
+// pixels' Lab by the fast conversion (lab_kernel.h), their Delta E by the definition. AVX2: the
+// differing pairs packed into six channel planes eight pairs a step (a permute from a table of
+// masks), then three passes over the planes, four pairs a step, each step independent of the
+// others so that many are under way at once: x, y, z of both pixels, their Lab (the two halves
+// of lab_avx2.h), the Delta E, approximate as ApproximateDeltaEOfLanes forms it (the same
+// operations, so its bound holds) or exact by the definition from the Lab; the next run of the
+// rows is asked for from memory during the second pass. AVX-512: the differing pairs compressed
+// into six channel planes that stay in the first-level cache, then eight pairs at a time in
+// registers: both pixels' Lab (lab_avx512.h) and their Delta E (delta_e_avx512.h), exact or
+// approximate. At every level the lanes left unsettled go by the definition.
 #include "metrics/cielab/delta_e.h"
 
 #include "metrics/cielab/delta_e_avx512.h"
+#include "metrics/cielab/lab_avx2.h"
 #include "metrics/cielab/lab_avx512.h"
 #include "metrics/cielab/lab_kernel.h"
 #include "metrics/cielab/lab_pixel.h"
@@ -139,6 +145,148 @@ MOSAICLAB_AVX512 void LabAndDeltaE(const TPlanes& planes, std::int32_t m, double
   }
 }
 
+// The differing pairs into planes and their places into where, eight pairs a step, packed by
+// a permute (PackLanes); the planes zero for eight lanes past the count. The count, or -1
+// when a channel lies outside 0..255.
+MOSAICLAB_AVX2 std::int32_t CompressAvx2(const TRGBPixel* first, const TRGBPixel* second,
+                                         std::int32_t n, TPlanes& planes, std::int32_t* where) {
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  std::int32_t m = 0;
+  __m256i all = _mm256_setzero_si256();
+  for (std::int32_t k = 0; k < n; k += 8) {
+    const int pixels = n - k < 8 ? n - k : 8;
+    __m256i v[2][3];
+    LoadPixels(first + k, pixels, v[0]);
+    LoadPixels(second + k, pixels, v[1]);
+    __m256i differ_anywhere = _mm256_setzero_si256();
+    for (int part = 0; part < 3; ++part) {
+      differ_anywhere = _mm256_or_si256(differ_anywhere, _mm256_xor_si256(v[0][part], v[1][part]));
+      all = _mm256_or_si256(all, _mm256_or_si256(v[0][part], v[1][part]));
+    }
+    if (_mm256_testz_si256(differ_anywhere, differ_anywhere)) continue;  // eight equal pairs
+    const __m256i channel[6] = {ChannelOfPixels<0>(v[0]), ChannelOfPixels<1>(v[0]),
+                                ChannelOfPixels<2>(v[0]), ChannelOfPixels<0>(v[1]),
+                                ChannelOfPixels<1>(v[1]), ChannelOfPixels<2>(v[1])};
+    const __m256i equal = _mm256_and_si256(
+        _mm256_and_si256(_mm256_cmpeq_epi32(channel[0], channel[3]),
+                         _mm256_cmpeq_epi32(channel[1], channel[4])),
+        _mm256_cmpeq_epi32(channel[2], channel[5]));  // the lanes past n too: zero in both
+    const unsigned differ =
+        ~static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(equal))) & 0xFF;
+    const __m256i pack = PackLanes(differ);
+    for (int c = 0; c < 6; ++c) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(planes.rgb[c] + m),
+                          _mm256_permutevar8x32_epi32(channel[c], pack));
+    }
+    _mm256_storeu_si256(
+        reinterpret_cast<__m256i*>(where + m),
+        _mm256_permutevar8x32_epi32(_mm256_add_epi32(lanes, _mm256_set1_epi32(k)), pack));
+    m += __builtin_popcount(differ);
+  }
+  for (int c = 0; c < 6; ++c)
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(planes.rgb[c] + m), _mm256_setzero_si256());
+  return _mm256_testz_si256(all, _mm256_set1_epi32(~255)) ? m : -1;
+}
+
+// Four values of a plane as doubles.
+MOSAICLAB_AVX2 inline __m256d Load4(const std::int32_t* p) {
+  return _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+// What the passes of the AVX2 form hand on, by steps of four pairs.
+struct alignas(32) TStages {
+  double t[6][kPadded];   // x, y, z of the first pixels, then of the second, rounded to single
+  float lab[6][kPadded];  // L, a, b likewise
+  std::uint8_t undecided[kPadded / 4];  // the lanes with a value near a midpoint
+};
+
+// The Delta E of the m pairs of the planes into e, in three passes; the next_bytes from
+// next_first and next_second asked for meanwhile.
+template <TDeltaE kValues>
+MOSAICLAB_AVX2 void LabAndDeltaEAvx2(const TPlanes& planes, std::int32_t m, double* e,
+                                     const char* next_first, const char* next_second,
+                                     std::int32_t next_bytes) {
+  const lab_scheme::TTables& tables = lab_scheme::Tables();
+  TStages stages;
+  for (std::int32_t k = 0; k < m; k += 4) {
+    unsigned undecided = 0;
+    for (int image = 0; image < 2; ++image) {
+      __m256d t[3];
+      undecided |= lab_scheme::avx2::ScaledTristimulus(Load4(planes.rgb[3 * image] + k),
+                                                       Load4(planes.rgb[3 * image + 1] + k),
+                                                       Load4(planes.rgb[3 * image + 2] + k), t);
+      for (int c = 0; c < 3; ++c)
+        _mm256_store_pd(stages.t[3 * image + c] + k, t[c]);
+    }
+    stages.undecided[k / 4] = static_cast<std::uint8_t>(undecided);
+  }
+  std::int32_t asked = 0;
+  for (std::int32_t k = 0; k < m; k += 4) {
+    for (int line = 0; line < 2 && asked < next_bytes; ++line, asked += 64) {
+      _mm_prefetch(next_first + asked, _MM_HINT_T0);
+      _mm_prefetch(next_second + asked, _MM_HINT_T0);
+    }
+    unsigned undecided = stages.undecided[k / 4];
+    for (int image = 0; image < 2; ++image) {
+      lab_scheme::avx2::TLanes lab;
+      undecided |= lab_scheme::avx2::LabOfScaled(
+          {stages.t[3 * image] + k, stages.t[3 * image + 1] + k, stages.t[3 * image + 2] + k},
+          tables, &lab);
+      _mm_store_ps(stages.lab[3 * image] + k, lab.L);
+      _mm_store_ps(stages.lab[3 * image + 1] + k, lab.a);
+      _mm_store_ps(stages.lab[3 * image + 2] + k, lab.b);
+    }
+    stages.undecided[k / 4] = static_cast<std::uint8_t>(undecided);
+  }
+  for (; asked < next_bytes; asked += 64) {
+    _mm_prefetch(next_first + asked, _MM_HINT_T0);
+    _mm_prefetch(next_second + asked, _MM_HINT_T0);
+  }
+  for (std::int32_t k = 0; k < m; k += 4) {
+    if constexpr (kValues == TDeltaE::kApproximate) {
+      __m256d d[3];
+      for (int c = 0; c < 3; ++c) {
+        d[c] = _mm256_sub_pd(_mm256_cvtps_pd(_mm_load_ps(stages.lab[c] + k)),
+                             _mm256_cvtps_pd(_mm_load_ps(stages.lab[3 + c] + k)));
+      }
+      _mm256_storeu_pd(e + k,
+                       _mm256_sqrt_pd(_mm256_fmadd_pd(
+                           d[0], d[0], _mm256_fmadd_pd(d[1], d[1], _mm256_mul_pd(d[2], d[2])))));
+    }
+    const unsigned valid = static_cast<unsigned>(FirstLanes(m - k, 4));
+    const unsigned undecided = stages.undecided[k / 4];
+    const unsigned open = kValues == TDeltaE::kExact ? valid : undecided & valid;
+    if (open == 0) [[likely]]
+      continue;
+    float lab[2][3][8];
+    for (int image = 0; image < 2; ++image) {
+      for (int c = 0; c < 3; ++c) {
+        for (int lane = 0; lane < 4; ++lane)
+          lab[image][c][lane] = stages.lab[3 * image + c][k + lane];
+      }
+    }
+    Settle(planes, k, open, undecided, lab, e);
+  }
+}
+
+MOSAICLAB_AVX2 std::int32_t Avx2(const TRGBPixel* first, const TRGBPixel* second, std::int32_t n,
+                                 TDeltaE values, double* e, std::int32_t* where) {
+  TPlanes planes;
+  const std::int32_t m = CompressAvx2(first, second, n, planes, where);
+  if (m < 0) return Baseline(first, second, n, e, where, TSimdLevel::Avx2);
+  // The next run of the rows, most often just after this one, is asked for while this one's
+  // values are formed (prefetches never fault).
+  const char* next_first = reinterpret_cast<const char*>(first + n);
+  const char* next_second = reinterpret_cast<const char*>(second + n);
+  const std::int32_t next_bytes = n * static_cast<std::int32_t>(sizeof(TRGBPixel));
+  if (values == TDeltaE::kExact) {
+    LabAndDeltaEAvx2<TDeltaE::kExact>(planes, m, e, next_first, next_second, next_bytes);
+  } else {
+    LabAndDeltaEAvx2<TDeltaE::kApproximate>(planes, m, e, next_first, next_second, next_bytes);
+  }
+  return m;
+}
+
 MOSAICLAB_AVX512 std::int32_t Avx512(const TRGBPixel* first, const TRGBPixel* second,
                                      std::int32_t n, TDeltaE values, double* e,
                                      std::int32_t* where) {
@@ -158,6 +306,7 @@ MOSAICLAB_AVX512 std::int32_t Avx512(const TRGBPixel* first, const TRGBPixel* se
 std::int32_t DifferingDeltaE(const TRGBPixel* first, const TRGBPixel* second, std::int32_t n,
                              TDeltaE values, double* e, std::int32_t* where, TSimdLevel level) {
   if (level == TSimdLevel::Avx512) return Avx512(first, second, n, values, e, where);
+  if (level == TSimdLevel::Avx2) return Avx2(first, second, n, values, e, where);
   return Baseline(first, second, n, e, where, level);
 }
 

@@ -9,8 +9,8 @@
 #include "metrics/cielab/cielab.h"
 #include "simd/simd_level.h"
 
-// At the level of SimdLevel(), or at the given supported one: eight pixels at a time with
-// AVX-512, the scalar form of the scheme below it.
+// At the level of SimdLevel(), or at the given supported one: eight pixels at a time with AVX2
+// or AVX-512, the scalar form of the scheme at the baseline.
 void ConvertLabRun(const TRGBPixel* source, TLabPixel* target, std::int32_t count);
 void ConvertLabRun(const TRGBPixel* source, TLabPixel* target, std::int32_t count,
                    TSimdLevel level);

@@ -1,5 +1,6 @@
-// The fast CIELab conversion, one scheme at every level (the scalar form here, lab_avx512.h
-// eight pixels at a time), and why it gives the definition's bits.
+// The fast CIELab conversion, one scheme at every level (the scalar form here, lab_avx2.h four
+// pixels at a time with its own parameters, lab_avx512.h eight), and why it gives the
+// definition's bits.
 //
 // Every value the definition stores in single is formed here in double, within 2^-46
 // (relative) of the value the definition rounds, and kept as float(double) only when the
@@ -30,6 +31,18 @@
 //    f values are floats in [0.13, 2), multiples of 2^-26, so each is exact in double and in
 //    extended (at most 36 bits): the same float without a check. L = 903.3 y at or below the
 //    threshold: one rounding in double here, one in extended there.
+//  - The AVX2 form takes 64 intervals a binade, m0 = 1 + (interval + 1/2) / 64, |h| <= 1/129,
+//    and the series up to h^5: the terms left out are below 0.0235 |h|^6 / (1 - |h|) < 2^-47.4.
+//    Its table holds the double nearest (2^e m0)^(1/3), one rounding for the two roots and
+//    their product. The series goes by Estrin's scheme in fused multiply-adds,
+//    (c0 + c1 h) + h^2 ((c2 + c3 h) + h^2 (c4 + c5 h)): the roundings of c0 + c1 h, of the last
+//    sum, of the root and of its product with the series are 2^-53 each, those of h^2 and of
+//    the inner parts damped by h^2 <= 2^-14, those of h by |h| / 3: below 2^-50.9 all told.
+//    Together within 2^-47.1 of pow's double. It rounds a double v >= 0 (0, or well inside the
+//    range of single, as every value here) to single as v's bits with 2^28 added and the low 29
+//    cleared: the significand rounded to 24 bits halfway up (a carry going into the exponent),
+//    which is float(v) except at a midpoint, where the conversion takes the even float; every
+//    value it rounds so is one the check tests.
 #pragma once
 
 #include <array>
@@ -53,7 +66,16 @@ struct TTables {
   alignas(64) double exponent_root[8];  // (2^e)^(1/3), e = -7..0
   alignas(64) double centre_root[kIntervals];
   alignas(64) double inverse[kIntervals];  // 1 / m0
+  // The AVX2 form's finer intervals, at (e + 7) 64 + interval (bits 46..54 of t): the double
+  // nearest (2^e m0)^(1/3) and 1 / m0.
+  alignas(64) double fine[8 * 64][2];
 };
+
+// The AVX2 form (lab_avx2.h): 64 intervals a binade, m0 = 1 + (interval + 1/2) / 64, |h| <=
+// 1/129, the series up to h^5.
+constexpr int kFineIntervals = 64;
+constexpr int kFineDegree = 5;
+constexpr double kFineHalfInterval = 0.5 / kFineIntervals;
 
 // (1/3 choose k), the coefficients of the series.
 constexpr std::array<double, kDegree + 1> kBinomial = [] {

@@ -9,8 +9,10 @@
 // sixteen pairs a step, the 48 channels of each image in three vectors; a step of sixteen equal
 // pairs ends at once; the differences' non-zero lanes show which pixel differs in two channels or
 // more (two of its three bits set), and the step sums per pixel either the |d| (none does) or
-// the d^2 and takes the vector square root; the non-zero ones are compressed out. The total of a
-// run of whole distances is the sum of the |d| of all its lanes, in any order.
+// the d^2 and takes the vector square root; the non-zero ones are compressed out. AVX2: the same
+// eight pairs a step (24 channels in three vectors), the non-zero distances packed by a permute
+// from a table of masks, four doubles at a time. The total of a run of whole distances is the
+// sum of the |d| of all its lanes, in any order.
 #include "metrics/distance/distances.h"
 
 #include <cmath>
@@ -144,11 +146,108 @@ MOSAICLAB_AVX512 std::int32_t Avx512(const TRGBPixel* first, const TRGBPixel* se
   return m;
 }
 
+// AVX2: eight pairs a step, the 24 channels of each image in three vectors; the differing
+// channels as a 24-bit mask (bit 3 i + c) from the three vectors' comparisons.
+MOSAICLAB_AVX2 inline std::uint64_t DifferingChannels(const __m256i (&d)[3]) {
+  std::uint64_t equal = 0;
+  for (int part = 0; part < 3; ++part) {
+    equal |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_ps(
+                 _mm256_castsi256_ps(_mm256_cmpeq_epi32(d[part], _mm256_setzero_si256())))))
+             << (8 * part);
+  }
+  return ~equal & 0xFFFFFF;
+}
+
+// The sum over c of channel c of pixel i, in lane i.
+MOSAICLAB_AVX2 inline __m256i PerPixelSum(const __m256i (&v)[3]) {
+  return _mm256_add_epi32(_mm256_add_epi32(ChannelOfPixels<0>(v), ChannelOfPixels<1>(v)),
+                          ChannelOfPixels<2>(v));
+}
+
+MOSAICLAB_AVX2 bool InsideAvx2(__m256i all) {
+  return _mm256_testz_si256(all, _mm256_set1_epi32(~255)) != 0;
+}
+
+MOSAICLAB_AVX2 std::int64_t WholeAvx2(const TRGBPixel* first, const TRGBPixel* second,
+                                      std::int32_t n) {
+  __m256i total = _mm256_setzero_si256();  // below 3 255 n / 8 a lane
+  __m256i all = _mm256_setzero_si256();
+  for (std::int32_t k = 0; k < n; k += 8) {
+    const int pixels = n - k < 8 ? n - k : 8;
+    __m256i x[3], y[3], d[3];
+    LoadPixels(first + k, pixels, x);
+    LoadPixels(second + k, pixels, y);
+    for (int part = 0; part < 3; ++part) {
+      all = _mm256_or_si256(all, _mm256_or_si256(x[part], y[part]));
+      d[part] = _mm256_sub_epi32(x[part], y[part]);
+      total = _mm256_add_epi32(total, _mm256_abs_epi32(d[part]));
+    }
+    if (SomePixelDiffersTwice(DifferingChannels(d))) return -1;
+  }
+  if (!InsideAvx2(all)) return -1;
+  const __m128i half =
+      _mm_add_epi32(_mm256_castsi256_si128(total), _mm256_extracti128_si256(total, 1));
+  return static_cast<std::int64_t>(_mm_cvtsi128_si32(half)) + _mm_extract_epi32(half, 1) +
+         _mm_extract_epi32(half, 2) + _mm_extract_epi32(half, 3);
+}
+
+MOSAICLAB_AVX2 std::int32_t Avx2(const TRGBPixel* first, const TRGBPixel* second, std::int32_t n,
+                                 double* roots, std::int32_t* where) {
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  std::int32_t m = 0;
+  for (std::int32_t k = 0; k < n; k += 8) {
+    const int pixels = n - k < 8 ? n - k : 8;
+    __m256i x[3], y[3], d[3];
+    LoadPixels(first + k, pixels, x);
+    LoadPixels(second + k, pixels, y);
+    __m256i all = _mm256_setzero_si256();
+    for (int part = 0; part < 3; ++part) {
+      all = _mm256_or_si256(all, _mm256_or_si256(x[part], y[part]));
+      d[part] = _mm256_sub_epi32(x[part], y[part]);
+    }
+    if (!InsideAvx2(all)) return -1;  // before a square could overflow
+    const std::uint64_t differ = DifferingChannels(d);
+    if (differ == 0) continue;  // eight equal pairs
+    __m256i sum;
+    __m256d low, high;
+    if (!SomePixelDiffersTwice(differ)) {
+      const __m256i magnitude[3] = {_mm256_abs_epi32(d[0]), _mm256_abs_epi32(d[1]),
+                                    _mm256_abs_epi32(d[2])};
+      sum = PerPixelSum(magnitude);  // |d| of the one channel: the root of q
+      low = _mm256_cvtepi32_pd(_mm256_castsi256_si128(sum));
+      high = _mm256_cvtepi32_pd(_mm256_extracti128_si256(sum, 1));
+    } else {
+      const __m256i squares[3] = {_mm256_mullo_epi32(d[0], d[0]), _mm256_mullo_epi32(d[1], d[1]),
+                                  _mm256_mullo_epi32(d[2], d[2])};
+      sum = PerPixelSum(squares);  // q
+      low = _mm256_sqrt_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(sum)));
+      high = _mm256_sqrt_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(sum, 1)));
+    }
+    const unsigned non_zero =  // 0 in the lanes past n
+        ~static_cast<unsigned>(_mm256_movemask_ps(
+            _mm256_castsi256_ps(_mm256_cmpeq_epi32(sum, _mm256_setzero_si256())))) &
+        0xFF;
+    const unsigned low_count = static_cast<unsigned>(__builtin_popcount(non_zero & 0xF));
+    _mm256_storeu_pd(roots + m,
+                     _mm256_castps_pd(_mm256_permutevar8x32_ps(
+                         _mm256_castpd_ps(low), PackLanes(SpreadLanes(non_zero & 0xF)))));
+    _mm256_storeu_pd(roots + m + low_count,
+                     _mm256_castps_pd(_mm256_permutevar8x32_ps(
+                         _mm256_castpd_ps(high), PackLanes(SpreadLanes(non_zero >> 4)))));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(where + m),
+                        _mm256_permutevar8x32_epi32(_mm256_add_epi32(lanes, _mm256_set1_epi32(k)),
+                                                    PackLanes(non_zero)));
+    m += __builtin_popcount(non_zero);
+  }
+  return m;
+}
+
 }  // namespace
 
 std::int64_t WholeDistanceTotal(const TRGBPixel* first, const TRGBPixel* second, std::int32_t n,
                                 TSimdLevel level) {
   if (level == TSimdLevel::Avx512) return WholeAvx512(first, second, n);
+  if (level == TSimdLevel::Avx2) return WholeAvx2(first, second, n);
   return WholeBaseline(first, second, n);
 }
 
@@ -159,6 +258,7 @@ std::int64_t WholeDistanceTotal(const TRGBPixel* first, const TRGBPixel* second,
 std::int32_t NonZeroDistances(const TRGBPixel* first, const TRGBPixel* second, std::int32_t n,
                               double* roots, std::int32_t* where, TSimdLevel level) {
   if (level == TSimdLevel::Avx512) return Avx512(first, second, n, roots, where);
+  if (level == TSimdLevel::Avx2) return Avx2(first, second, n, roots, where);
   return Baseline(first, second, n, roots, where);
 }
 

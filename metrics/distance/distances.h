@@ -17,7 +17,7 @@ inline std::int64_t SquaredDistance(const TRGBPixel& p, const TRGBPixel& q) {
 
 // When every pair of the run differs in one channel at most and every channel lies in 0..255,
 // the sum of their distances, |dR| + |dG| + |dB| a pair (whole numbers, exact in any order);
-// otherwise -1. At the level of SimdLevel() (baseline or AVX-512), or at the given supported one.
+// otherwise -1. At the level of SimdLevel(), or at the given supported one.
 std::int64_t WholeDistanceTotal(const TRGBPixel* first, const TRGBPixel* second, std::int32_t n);
 std::int64_t WholeDistanceTotal(const TRGBPixel* first, const TRGBPixel* second, std::int32_t n,
                                 TSimdLevel level);
@@ -26,8 +26,8 @@ std::int64_t WholeDistanceTotal(const TRGBPixel* first, const TRGBPixel* second,
 // the sum), in order: roots[k] = sqrt((double)q) of the k-th of them, the IEEE double square
 // root (within half a unit of its last place of sqrtl(q), and exactly it when whole), and
 // where[k] its place in the run. Returns how many, or -1 when a channel of the run lies outside
-// 0..255. roots and where have room for n + 16 values. At the level of SimdLevel() (baseline or
-// AVX-512), or at the given supported one.
+// 0..255. roots and where have room for n + 16 values. At the level of SimdLevel(), or at the
+// given supported one.
 std::int32_t NonZeroDistances(const TRGBPixel* first, const TRGBPixel* second, std::int32_t n,
                               double* roots, std::int32_t* where);
 std::int32_t NonZeroDistances(const TRGBPixel* first, const TRGBPixel* second, std::int32_t n,

@@ -44,3 +44,26 @@ MOSAICLAB_AVX512 inline __mmask8 NearFloatMidpoint(__m512d v, int margin_bits) {
   return _mm512_testn_epi64_mask(
       shifted, _mm512_set1_epi64(static_cast<std::int64_t>(midpoint_detail::Bits(margin_bits))));
 }
+
+// The same test on four lanes of two values at once, for a kernel that tests many values of each
+// lane: the low halves of the values' lanes (which hold every bit tested) packed into eight
+// 32-bit integers, places 0, 1, 4, 5 from the first value's lanes 0..3 and places 2, 3, 6, 7 from
+// the second's, each 0 exactly where its value is near (the borrow of the subtraction above
+// bit 28 does not matter). The tests of many values combine by the unsigned 32-bit minimum
+// (_mm256_min_epu32); NearLanes gives the lanes near for some value.
+MOSAICLAB_AVX2 inline __m256i FloatMidpointBits(__m256d first, __m256d second, int margin_bits) {
+  const __m256i low_halves = _mm256_castps_si256(
+      _mm256_shuffle_ps(_mm256_castpd_ps(first), _mm256_castpd_ps(second), 0x88));
+  return _mm256_and_si256(
+      _mm256_sub_epi32(low_halves, _mm256_set1_epi32(static_cast<std::int32_t>(
+                                       midpoint_detail::Offset(margin_bits)))),
+      _mm256_set1_epi32(static_cast<std::int32_t>(midpoint_detail::Bits(margin_bits))));
+}
+
+// Bits 0..3: the lanes whose two places hold 0 in either.
+MOSAICLAB_AVX2 inline unsigned NearLanes(__m256i bits) {
+  const __m256i both = _mm256_min_epu32(bits, _mm256_shuffle_epi32(bits, 0x4E));
+  const unsigned places = static_cast<unsigned>(
+      _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(both, _mm256_setzero_si256()))));
+  return (places & 3) | ((places >> 2) & 0xC);
+}

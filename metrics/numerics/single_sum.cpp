@@ -178,11 +178,100 @@ MOSAICLAB_AVX512 std::int32_t AddAvx512(float& sum, const double* terms, std::in
   return n;
 }
 
+// The same blocks four terms at a time, the lanes' masks as vectors and their bits by movemask;
+// for approximate terms, which have no ties, without the ties' bookkeeping.
+template <TTermKind kKind>
+MOSAICLAB_AVX2 std::int32_t AddAvx2(float& sum, const double* terms, std::int32_t n) {
+  constexpr std::int32_t kBlock = 64;
+  const __m256i lane = _mm256_setr_epi64x(0, 1, 2, 3);
+  const __m256d sign = _mm256_set1_pd(-0.0);
+  std::int32_t k = 0;
+  while (k < n) {
+    const std::int32_t count = n - k < kBlock ? n - k : kBlock;
+    if (sum >= kSmallest) {
+      const TBinade binade = BinadeOf(sum);
+      const __m256d scale = _mm256_set1_pd(binade.scale);
+      const __m256d half = _mm256_set1_pd(0.5);
+      __m256d total = _mm256_setzero_pd();
+      __m256d unsettled = _mm256_setzero_pd();
+      std::uint64_t ties = 0, odd = 0;
+      for (std::int32_t v = 0; v < count; v += 4) {
+        const __m256d term =
+            count - v >= 4
+                ? _mm256_loadu_pd(terms + k + v)
+                : _mm256_maskload_pd(terms + k + v,
+                                     _mm256_cmpgt_epi64(_mm256_set1_epi64x(count - v), lane));
+        const __m256d q = _mm256_mul_pd(term, scale);
+        const __m256d nearest = _mm256_round_pd(q, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+        const __m256d off = _mm256_andnot_pd(sign, _mm256_sub_pd(q, nearest));
+        const __m256d far = _mm256_cmp_pd(off, _mm256_set1_pd(0.5 - kMargin), _CMP_NLT_UQ);
+        if constexpr (kKind == TTermKind::kApproximate) {
+          unsettled = _mm256_or_pd(unsettled, far);  // NaN too
+          total = _mm256_add_pd(total, nearest);
+        } else {
+          __m256d tie = _mm256_cmp_pd(off, half, _CMP_EQ_OQ);
+          if constexpr (kKind == TTermKind::kRounded) {  // a tie needs the exact term: a whole one
+            tie = _mm256_and_pd(
+                tie,
+                _mm256_cmp_pd(term, _mm256_round_pd(term, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC),
+                              _CMP_EQ_OQ));
+          }
+          unsettled = _mm256_or_pd(unsettled, _mm256_andnot_pd(tie, far));  // NaN too
+          const __m256d increment = _mm256_blendv_pd(nearest, _mm256_sub_pd(q, half), tie);
+          total = _mm256_add_pd(total, increment);
+          // The parity of a whole increment below 2^52 is the last bit of increment + 2^52.
+          const int odd_lanes = _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_slli_epi64(
+              _mm256_castpd_si256(_mm256_add_pd(increment, _mm256_set1_pd(0x1p52))), 63)));
+          ties |= static_cast<std::uint64_t>(_mm256_movemask_pd(tie)) << v;
+          odd |= static_cast<std::uint64_t>(odd_lanes) << v;
+        }
+      }
+      // Whole numbers below 2^53: exact in any order.
+      const __m128d pair =
+          _mm_add_pd(_mm256_castpd256_pd128(total), _mm256_extractf128_pd(total, 1));
+      const double added = _mm_cvtsd_f64(_mm_add_sd(pair, _mm_unpackhi_pd(pair, pair)));
+      if (_mm256_movemask_pd(unsettled) == 0 && added < kTop) {
+        std::int64_t m = binade.m + static_cast<std::int64_t>(added);
+        std::uint64_t last = static_cast<std::uint64_t>(binade.m) & 1;
+        for (std::uint64_t rest = ties; rest != 0; rest &= rest - 1) {
+          const int p = __builtin_ctzll(rest);
+          const std::uint64_t parity = static_cast<std::uint64_t>(
+              __builtin_popcountll(odd & ((std::uint64_t{2} << p) - 1)) & 1);
+          m += static_cast<std::int64_t>(last ^ parity);
+          last = parity;
+        }
+        if (m < static_cast<std::int64_t>(kTop)) {
+          sum = static_cast<float>(static_cast<double>(m) * binade.unit);  // exact
+          k += count;
+          continue;
+        }
+      }
+    }
+    const std::int32_t done = AddBaseline(sum, terms + k, count, kKind);
+    if (done < count) return k + done;
+    k += count;
+  }
+  return n;
+}
+
+std::int32_t AddAvx2(float& sum, const double* terms, std::int32_t n, TTermKind kind) {
+  switch (kind) {
+    case TTermKind::kExact:
+      return AddAvx2<TTermKind::kExact>(sum, terms, n);
+    case TTermKind::kRounded:
+      return AddAvx2<TTermKind::kRounded>(sum, terms, n);
+    case TTermKind::kApproximate:
+      break;
+  }
+  return AddAvx2<TTermKind::kApproximate>(sum, terms, n);
+}
+
 }  // namespace
 
 std::int32_t AddToSingleSum(float& sum, const double* terms, std::int32_t n, TTermKind kind,
                             TSimdLevel level) {
   if (level == TSimdLevel::Avx512) return AddAvx512(sum, terms, n, kind);
+  if (level == TSimdLevel::Avx2) return AddAvx2(sum, terms, n, kind);
   return AddBaseline(sum, terms, n, kind);
 }
 

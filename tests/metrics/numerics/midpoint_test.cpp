@@ -1,6 +1,6 @@
 // The near-midpoint test of the fast kernels: from 2^b units of the last place below a midpoint
 // between floats to 2^b - 1 above it count as near, one unit more on either side does not,
-// floats are never near; the vector form agrees with the scalar one lane by lane.
+// floats are never near; the vector forms agree with the scalar one lane by lane.
 #include "metrics/numerics/midpoint.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +15,20 @@ namespace {
 
 MOSAICLAB_AVX512 int Avx512Lanes(const double* v, int margin) {
   return NearFloatMidpoint(_mm512_loadu_pd(v), margin);
+}
+
+// The AVX2 form on v[0..3] and v[4..7]: for each of the eight values whether its place is 0, in
+// value order, and the lanes NearLanes gives for both.
+MOSAICLAB_AVX2 int Avx2Places(const double* v, int margin, unsigned* lanes) {
+  const __m256i bits = FloatMidpointBits(_mm256_loadu_pd(v), _mm256_loadu_pd(v + 4), margin);
+  alignas(32) std::uint32_t place[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(place), bits);
+  constexpr int kValueOfPlace[8] = {0, 1, 4, 5, 2, 3, 6, 7};
+  int zero = 0;
+  for (int p = 0; p < 8; ++p)
+    zero |= (place[p] == 0) << kValueOfPlace[p];
+  *lanes = NearLanes(bits);
+  return zero;
 }
 
 TEST(NearFloatMidpointTest, MarginAroundMidpoints) {
@@ -52,6 +66,11 @@ TEST(NearFloatMidpointTest, MarginAroundMidpoints) {
       }
       if (SimdLevelSupported(TSimdLevel::Avx512)) {
         EXPECT_EQ(Avx512Lanes(v, margin), scalar);
+      }
+      if (SimdLevelSupported(TSimdLevel::Avx2)) {
+        unsigned lanes = 0;
+        EXPECT_EQ(Avx2Places(v, margin, &lanes), scalar);
+        EXPECT_EQ(lanes, static_cast<unsigned>((scalar | scalar >> 4) & 0xF));
       }
     }
   }
