@@ -23,7 +23,7 @@ constexpr struct {
 
 // Runs the measure of the table whose item is `item`.
 void ShowMeasure(TfrmMain& form, const TMenuItem* item) {
-  for (const TMeasure& measure : kMeasures) {
+  for (const TMeasure& measure : kWindowMeasures) {
     if (MeasureItem(form, measure) != item) continue;
     ShowResult(RunMeasure(measure, OriginalImage, RecoveredImage, ImageHeight, ImageWidth));
     return;

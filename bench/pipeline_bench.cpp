@@ -70,7 +70,7 @@ void BM_PipelineWindow(benchmark::State& state) {
     bool ok = THeadlessBackend::Click(*frmMain, {"File", "Load File"}) &&
               THeadlessBackend::Click(*frmMain, {"Color Transformation", "mosaic"}) &&
               THeadlessBackend::Click(*frmMain, {"Color recovery", "Demosaic"});
-    for (const TMeasure& measure : kMeasures)
+    for (const TMeasure& measure : kWindowMeasures)
       ok = ok && THeadlessBackend::Click(*MeasureItem(*frmMain, measure));
     if (!ok || !backend.Errors().empty()) state.SkipWithError("a command failed");
     // The next iteration starts as the program does: no window, no images.

@@ -3,7 +3,11 @@
 #include "command/fault_guard.h"
 #include "metrics/cielab/cielab.h"
 #include "metrics/distance/mean_color_distance.h"
+#include "metrics/psnr/bordered_psnr.h"
 #include "metrics/psnr/psnr.h"
+#include "metrics/srgb/srgb_measures.h"
+#include "metrics/srgb/zipper.h"
+#include "metrics/ssim/ssim.h"
 
 namespace {
 
@@ -23,14 +27,30 @@ class TTableEntry : public TMeasureAccumulator {
   TAccumulator accumulator_;
 };
 
+// The window's six keep their own border of 3, whatever the run's is.
 template <TChannel channel>
-std::unique_ptr<TMeasureAccumulator> StartPlane(std::int32_t height, std::int32_t width) {
+std::unique_ptr<TMeasureAccumulator> StartPlane(std::int32_t height, std::int32_t width,
+                                                std::int32_t) {
   return std::make_unique<TTableEntry<TPlanePSNR>>(height, width, channel);
 }
 
 template <class TAccumulator>
-std::unique_ptr<TMeasureAccumulator> Start(std::int32_t height, std::int32_t width) {
+std::unique_ptr<TMeasureAccumulator> Start(std::int32_t height, std::int32_t width,
+                                           std::int32_t) {
   return std::make_unique<TTableEntry<TAccumulator>>(height, width);
+}
+
+// The measures added beside the window's, over the region inside the run's border.
+template <TChannel channel>
+std::unique_ptr<TMeasureAccumulator> StartChannel(std::int32_t height, std::int32_t width,
+                                                  std::int32_t border) {
+  return std::make_unique<TTableEntry<TChannelPSNR>>(height, width, channel, border);
+}
+
+template <class TAccumulator>
+std::unique_ptr<TMeasureAccumulator> StartBordered(std::int32_t height, std::int32_t width,
+                                                   std::int32_t border) {
+  return std::make_unique<TTableEntry<TAccumulator>>(height, width, border);
 }
 
 // The four PSNRs are sums of the same per-channel squared differences; when one pass gives the
@@ -55,17 +75,50 @@ constexpr TMeasure kTable[] = {
     {"MeanDCIELab1", "MeanDCIELab", "mean_delta_e",
      "Mean CIELab Delta E, as CIELab > MeanDCIELab shows it.", TMeasureStage::kLast,
      Start<TMeanDeltaE>},
+    {nullptr, "PSNR_R", "psnr_r",
+     "PSNR of the red channel over the region inside the border (the squared differences "
+     "summed exactly, the MSE in double).",
+     TMeasureStage::kPipeline, StartChannel<TChannel::R>},
+    {nullptr, "PSNR_G", "psnr_g", "PSNR of the green channel over the region inside the border.",
+     TMeasureStage::kPipeline, StartChannel<TChannel::G>},
+    {nullptr, "PSNR_B", "psnr_b", "PSNR of the blue channel over the region inside the border.",
+     TMeasureStage::kPipeline, StartChannel<TChannel::B>},
+    {nullptr, "CPSNR", "cpsnr",
+     "Colour PSNR over the region inside the border: the three channels' squared differences "
+     "together.",
+     TMeasureStage::kPipeline, StartBordered<TCPSNR>},
+    {nullptr, "SSIM", "ssim",
+     "Mean structural similarity (Wang et al. 2004: 11 x 11 Gaussian window, sigma 1.5) of R, G "
+     "and B over the windows inside the border.",
+     TMeasureStage::kPipeline, StartBordered<TSSIM>},
+    {nullptr, "DE76", "delta_e76",
+     "Mean CIE76 Delta E on sRGB-decoded Lab (D65) over the region inside the border.",
+     TMeasureStage::kLast, StartBordered<TMeanDeltaE76>},
+    {nullptr, "DE2000", "delta_e2000",
+     "Mean CIEDE2000 Delta E on sRGB-decoded Lab (D65) over the region inside the border.",
+     TMeasureStage::kLast, StartBordered<TMeanDeltaE2000>},
+    {nullptr, "Zipper", "zipper",
+     "Share of the region's pixels (a percentage) showing the zipper effect (Lu and Tan 2003: "
+     "the CIE76 distance to the most similar neighbour grown by more than 2.3).",
+     TMeasureStage::kLast, StartBordered<TZipper>},
 };
 
 }  // namespace
 
 constinit const std::span<const TMeasure> kMeasures(kTable);
+constinit const std::span<const TMeasure> kWindowMeasures(kTable, 6);
 
 std::vector<const TMeasure*> DefaultMeasures() {
   std::vector<const TMeasure*> measures;
-  for (const TMeasure& measure : kMeasures)
-    if (measure.member != nullptr) measures.push_back(&measure);
+  for (const TMeasure& measure : kWindowMeasures)
+    measures.push_back(&measure);
   return measures;
+}
+
+const TMeasure* MeasureOfColumn(const std::string& column) {
+  for (const TMeasure& measure : kMeasures)
+    if (column == measure.caption) return &measure;
+  return nullptr;
 }
 
 const TMeasure* MeasureOfMember(const std::string& member) {
@@ -75,9 +128,9 @@ const TMeasure* MeasureOfMember(const std::string& member) {
 }
 
 long double RunMeasure(const TMeasure& measure, TRGBPixel** original, TRGBPixel** recovered,
-                       std::int32_t height, std::int32_t width) {
+                       std::int32_t height, std::int32_t width, std::int32_t border) {
   return Guarded([&] {
-    const std::unique_ptr<TMeasureAccumulator> accumulator = measure.start(height, width);
+    const std::unique_ptr<TMeasureAccumulator> accumulator = measure.start(height, width, border);
     accumulator->AddRows(original, recovered, 0, height);
     return accumulator->Value();
   });

@@ -36,19 +36,32 @@ struct TMeasure {
   const char* python_name;  // "g_plane_psnr"
   const char* description;  // one line, for Python's docstring and the batch's --help
   TMeasureStage stage;
-  std::unique_ptr<TMeasureAccumulator> (*start)(std::int32_t height, std::int32_t width);
+  // The accumulator of a height x width picture, measuring inside `border` (the window's six
+  // keep their own border of 3 whatever it is).
+  std::unique_ptr<TMeasureAccumulator> (*start)(std::int32_t height, std::int32_t width,
+                                                std::int32_t border);
 };
 
-// Every measure, in the batch's column order: G Plane, R Plane, B Plane, Color, MeanSE,
-// MeanDCIELab.
+// The border the added measures leave out when none is chosen: the window's.
+constexpr std::int32_t kDefaultBorder = 3;
+
+// Every measure, in the batch's column order: the window's six (G Plane, R Plane, B Plane,
+// Color, MeanSE, MeanDCIELab), then PSNR_R, PSNR_G, PSNR_B, CPSNR, SSIM, DE76, DE2000, Zipper.
 extern const std::span<const TMeasure> kMeasures;
+
+// The window's six, the first rows of kMeasures: those with a menu item.
+extern const std::span<const TMeasure> kWindowMeasures;
 
 // The measures a run takes when none are chosen: the window's, in table order.
 std::vector<const TMeasure*> DefaultMeasures();
+
+// The measure whose column (caption) is `column`, exactly; null when none is.
+const TMeasure* MeasureOfColumn(const std::string& column);
 
 // The measure whose menu item is `member`; null when none is.
 const TMeasure* MeasureOfMember(const std::string& member);
 
 // The measure's value over the whole images, as its command shows it, under the fault guard.
 long double RunMeasure(const TMeasure& measure, TRGBPixel** original, TRGBPixel** recovered,
-                       std::int32_t height, std::int32_t width);
+                       std::int32_t height, std::int32_t width,
+                       std::int32_t border = kDefaultBorder);

@@ -261,7 +261,7 @@ void TPictureRun::Prepare() {
     for (const TMeasure* measure : settings_.measures) {
       TStep& step = pair.measure_steps.emplace_back();
       try {
-        pair.measures.push_back(measure->start(h_, w_));
+        pair.measures.push_back(measure->start(h_, w_, settings_.border));
       } catch (...) {
         pair.measures.emplace_back();
         step.Fail(std::current_exception());

@@ -78,6 +78,7 @@ using TPictureOpener = std::unique_ptr<TPictureReader> (*)(const std::string& pa
 struct TPictureRunSettings {
   std::vector<TRunPair> pairs = {DefaultPair()};              // at least one, each once
   std::vector<const TMeasure*> measures = DefaultMeasures();  // rows of kMeasures, each once
+  std::int32_t border = kDefaultBorder;  // of the measures that take one (0 or more)
   TPictureOpener open = OpenPicture;                          // the window's rule
   std::string save_dir;                                       // empty: nothing is written
   bool error_map = false;                                     // with save_dir: the heat maps too

@@ -70,11 +70,11 @@ TEST_F(CommandStatesTest, TheWorkRunsLoadMosaicDemosaicThenMeasures) {
   EXPECT_FALSE(Choose({"Color Transformation", "mosaic"}));
   EXPECT_FALSE(Choose({"Color recovery", "Demosaic"}));
 
-  for (const TMeasure& measure : kMeasures) {
+  for (const TMeasure& measure : kWindowMeasures) {
     ASSERT_TRUE(ChooseMeasure(measure)) << measure.caption;
     ExpectState(kReconstructed);
   }
-  EXPECT_EQ(backend_.Messages().size(), kMeasures.size());
+  EXPECT_EQ(backend_.Messages().size(), kWindowMeasures.size());
   EXPECT_TRUE(backend_.Errors().empty());
 
   // Loading again starts over from every state, Loaded included.

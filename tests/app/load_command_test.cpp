@@ -215,7 +215,7 @@ TEST_F(LoadCommandTest, AFaultInsideTheDecodeFailsTheLoadWithNothingChanged) {
   EXPECT_EQ(backend_.Errors(), std::vector<std::string>{"Invalid floating point operation."});
   EXPECT_TRUE(SnapshotOf(*frmMain) == window);
   EXPECT_TRUE(app_test::WorkingState() == images);
-  EXPECT_TRUE(ChooseMeasure(kMeasures[0]));  // the measures are there, over the same images
+  EXPECT_TRUE(ChooseMeasure(kWindowMeasures[0]));  // the measures are there, over the same images
 
   const TPictureResult batch = RunPicture(extreme, TPictureRunSettings{});
   ASSERT_EQ(batch.pairs.size(), 1u);

@@ -17,7 +17,7 @@ TEST_F(MeasureCommandsTest, ASixPixelSidedPictureShowsTheInvalidOperationAndChan
     ASSERT_TRUE(Reconstruct());
     const TWindowSnapshot window = SnapshotOf(*frmMain);
     const app_test::TWorkingState images = app_test::WorkingState();
-    for (const auto& measure : kMeasures) {
+    for (const auto& measure : kWindowMeasures) {
       backend_.ClearRecords();
       ASSERT_TRUE(ChooseMeasure(measure));
       ASSERT_EQ(backend_.Boxes().size(), 1u) << measure.caption;
@@ -37,7 +37,7 @@ TEST_F(MeasureCommandsTest, ValuesOfAKnownReconstruction) {
     return app_test::TBgr{100, 100, 100};
   })));
   ASSERT_TRUE(Reconstruct());
-  for (const auto& measure : kMeasures)
+  for (const auto& measure : kWindowMeasures)
     ASSERT_TRUE(ChooseMeasure(measure));
   EXPECT_EQ(backend_.Messages(), (std::vector<std::string>{"1000000000", "1000000000", "1000000000",
                                                            "1000000000", "0", "0"}));
@@ -64,7 +64,7 @@ TEST_F(MeasureCommandsTest, EachItemRunsItsRowOfTheTable) {
   ASSERT_TRUE(Load(WriteBmp("p.bmp", 23, 17)));
   ASSERT_TRUE(Reconstruct());
   std::size_t items = 0;
-  for (const TMeasure& measure : kMeasures) {
+  for (const TMeasure& measure : kWindowMeasures) {
     TMenuItem* item = MeasureItem(*frmMain, measure);
     EXPECT_EQ(item != nullptr, measure.member != nullptr) << measure.caption;
     if (item == nullptr) continue;

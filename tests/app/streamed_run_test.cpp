@@ -76,16 +76,16 @@ class StreamedRunTest : public MainWindowTest {
     EXPECT_EQ(Bytes(SavedFilePath(dir, picture, "deltae")), EncodeBmp(map));
 
     std::string first_error;
-    for (std::size_t i = 0; i < kMeasures.size(); ++i) {
+    for (std::size_t i = 0; i < kWindowMeasures.size(); ++i) {
       backend_.ClearRecords();
-      ASSERT_TRUE(ChooseMeasure(kMeasures[i]));
+      ASSERT_TRUE(ChooseMeasure(kWindowMeasures[i]));
       ASSERT_EQ(backend_.Boxes().size(), 1u);
       const THeadlessBox& box = backend_.Boxes()[0];
       if (box.kind == TBoxKind::Message) {
-        ASSERT_TRUE(streamed.values[i].has_value()) << kMeasures[i].caption;
-        EXPECT_EQ(FloatToStr(*streamed.values[i]), box.text) << kMeasures[i].caption;
+        ASSERT_TRUE(streamed.values[i].has_value()) << kWindowMeasures[i].caption;
+        EXPECT_EQ(FloatToStr(*streamed.values[i]), box.text) << kWindowMeasures[i].caption;
       } else {
-        EXPECT_FALSE(streamed.values[i].has_value()) << kMeasures[i].caption;
+        EXPECT_FALSE(streamed.values[i].has_value()) << kWindowMeasures[i].caption;
         if (first_error.empty()) first_error = box.text;
       }
     }
