@@ -176,24 +176,26 @@ MOSAICLAB_AVX2 void BayerPixelsAvx2(const std::uint8_t* up, const std::uint8_t* 
   if (width < 32) return BayerPixelsPlain(up, at, down, green_even, red_own, out, 0, width);
   const V even = _mm256_set1_epi16(0x00ff);
   const V odd = _mm256_xor_si256(even, _mm256_set1_epi8(-1));
-  // The G lanes of a step from column x.
-  const auto lanes = [&](std::int32_t x) { return (x % 2 == 0) == green_even ? even : odd; };
+  // The G lanes of a step from an even column and from an odd one.
+  const V lanes_even = green_even ? even : odd, lanes_odd = green_even ? odd : even;
   auto* values = reinterpret_cast<std::int32_t*>(out);
   std::int32_t x = 0;
   while (reinterpret_cast<std::uintptr_t>(out + x) % 32 != 0 && x < 8)
     ++x;
   if (x == 8) x = 0;  // pixels not on 4-byte boundaries: every step unaligned
-  if (x > 0) BayerStep<false>(up, at, down, lanes(0), red_own, values);
+  if (x > 0) BayerStep<false>(up, at, down, lanes_even, red_own, values);
   const bool aligned = reinterpret_cast<std::uintptr_t>(out + x) % 32 == 0;
+  const V lanes = x % 2 == 0 ? lanes_even : lanes_odd;  // steps of 32 keep the column's parity
   for (; x + 32 <= width; x += 32) {
     if (ahead != nullptr) __builtin_prefetch(ahead + x);
     if (aligned)
-      BayerStep<true>(up + x, at + x, down + x, lanes(x), red_own, values + 3 * x);
+      BayerStep<true>(up + x, at + x, down + x, lanes, red_own, values + 3 * x);
     else
-      BayerStep<false>(up + x, at + x, down + x, lanes(x), red_own, values + 3 * x);
+      BayerStep<false>(up + x, at + x, down + x, lanes, red_own, values + 3 * x);
   }
   if (x < width) {
     x = width - 32;
-    BayerStep<false>(up + x, at + x, down + x, lanes(x), red_own, values + 3 * x);
+    BayerStep<false>(up + x, at + x, down + x, x % 2 == 0 ? lanes_even : lanes_odd, red_own,
+                     values + 3 * x);
   }
 }
