@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "cfa/method.h"
 #include "command/pairs.h"
@@ -31,3 +32,9 @@ void SampleMosaicRowOf(const TCfaPattern& pattern, std::int32_t row, const TRGBP
 // TPairError with the method's text when the picture is too small for it.
 void ReconstructCommand(const TRunPair& pair, const TMosaicImage& mosaic, TRGBPixel** out,
                         std::int32_t height, std::int32_t width);
+
+// The same a row at a time, so that no whole picture of pixels is held: row r, clamped, is
+// written where `output(r)` says and `done(r)` follows before row r + 1 is asked for.
+void ReconstructCommand(const TRunPair& pair, const TMosaicImage& mosaic, std::int32_t height,
+                        std::int32_t width, const std::function<TRGBPixel*(std::int32_t)>& output,
+                        const std::function<void(std::int32_t)>& done);
