@@ -29,12 +29,13 @@ class ClusterError(RuntimeError):
     str() names the workers and says how to mend them."""
 
 
-def _process_as_given(full_path: str, given: str) -> Row:
+def _process_as_given(full_path: str, given: str, pairs=None, measures=None, border=3):
     # The batch names a picture as it was given and opens it by its full path: a worker in
-    # another folder reads the same file and reports the same texts.
-    row = _core._batch_row(full_path)
-    row["file"] = given
-    return row
+    # another folder reads the same file and reports the same texts. With pairs, a row a pair.
+    rows = _core._batch_row(full_path, pairs, measures, border)
+    for row in rows if isinstance(rows, list) else [rows]:
+        row["file"] = given
+    return rows
 
 
 def expand_inputs(paths: Sequence[Any]) -> List[str]:
@@ -149,15 +150,18 @@ def no_worker_error(seconds: float) -> str:
     return f"not processed: no worker for {float(seconds):.15g} s"
 
 
-def _not_processed(given: str, error: str) -> Row:
+def _not_processed(given: str, error: str, pairs=None, measures=None, border=3):
     # A row as the batch prints a picture that failed before it was read: its name, empty
-    # cells and the error.
-    row: Row = {column: "" for column in _core._columns}
-    row["file"] = given
-    row["error"] = error
-    row["values"] = _core._mean_row([])["values"]  # no value of any measure
-    row["failed"] = True
-    return row
+    # cells and the error; with pairs, one a pair.
+    rows = []
+    for cfa, method in _core._pairs_of(pairs):
+        row: Row = {column: "" for column in _core._columns_of(pairs, measures, border)}
+        row.update(file=given, width=None, height=None, error=error, failed=True)
+        if pairs is not None:
+            row.update(cfa=cfa, method=method)
+        row["values"] = _core._mean_row([], pairs, measures, border)["values"]  # no value
+        rows.append(row)
+    return rows if pairs is not None else rows[0]
 
 
 def _check_workers(client) -> None:
@@ -204,7 +208,8 @@ class _NoWorkerClock:
 
 
 def rows_in_order(client, pictures: Sequence[str],
-                  worker_timeout: Optional[float] = DEFAULT_WORKER_TIMEOUT) -> Iterator[Row]:
+                  worker_timeout: Optional[float] = DEFAULT_WORKER_TIMEOUT,
+                  pairs=None, measures=None, border=3) -> Iterator[Row]:
     """process() of every picture on the client's cluster, yielded in input order, each as soon
     as it and every earlier one are done. ClusterError when a worker cannot import mosaiclab.
     When the cluster has had no worker for `worker_timeout` seconds (None: wait as long as it
@@ -216,7 +221,9 @@ def rows_in_order(client, pictures: Sequence[str],
 
     _check_workers(client)
     full_paths = [_core._full_path(picture) for picture in pictures]
-    futures = client.map(_process_as_given, full_paths, list(pictures), pure=False)
+    count = len(pictures)  # the choice as arguments of each task, as the pictures are
+    futures = client.map(_process_as_given, full_paths, list(pictures), [pairs] * count,
+                         [measures] * count, [border] * count, pure=False)
     clock = None if worker_timeout is None else _NoWorkerClock(client, worker_timeout)
     for index, future in enumerate(futures):
         while True:
@@ -229,7 +236,7 @@ def rows_in_order(client, pictures: Sequence[str],
                 client.cancel(futures[index:])
                 error = no_worker_error(worker_timeout)
                 for given in pictures[index:]:
-                    yield _not_processed(given, error)
+                    yield _not_processed(given, error, pairs, measures, border)
                 return
             except ImportError as error:  # a worker that joined after the check
                 client.cancel(futures[index:])
@@ -238,16 +245,20 @@ def rows_in_order(client, pictures: Sequence[str],
         yield row
 
 
-def mean_row(rows: Sequence[Row]) -> Row:
+def mean_row(rows: Sequence[Row], pairs=None, measures=None, border=3):
     """The batch's mean row of these rows: the cells by column name ("file" is "mean") and
-    "values", the six column means as numpy.longdouble (the batch sums in long double in input
-    order), None where no picture has a value."""
-    return _core._mean_row(rows)
+    "values", the column means as numpy.longdouble (the batch sums in long double in input
+    order), None where no picture has a value. With pairs, each row is a list of one a pair,
+    and the mean rows are a list of one a pair."""
+    if pairs is None:
+        return _core._mean_row(rows, None, measures, border)
+    return [_core._mean_row([row[p] for row in rows], pairs, measures, border, p)
+            for p in range(len(_core._pairs_of(pairs)))]
 
 
 def run_dataset(paths: Sequence[Any], client=None,
-                worker_timeout: Optional[float] = DEFAULT_WORKER_TIMEOUT
-                ) -> Tuple[List[Row], Row]:
+                worker_timeout: Optional[float] = DEFAULT_WORKER_TIMEOUT,
+                pairs=None, measures=None, border=3) -> Tuple[List[Row], Row]:
     """Runs process() over a dataset on a dask.distributed cluster.
 
     paths: pictures or folders, or one of them (a folder stands for its .bmp, .jpg and .jpeg
@@ -260,16 +271,19 @@ def run_dataset(paths: Sequence[Any], client=None,
     worker_timeout: when the cluster has had no worker for this many seconds, every picture
     not processed yet gets a failed row with the error "not processed: no worker for N s";
     None waits as long as it takes.
+    pairs, measures, border: as process() takes them; with pairs each picture's entry is a
+    list of rows, one a pair, and the mean is a list of mean rows, one a pair.
 
     Returns (rows, mean): the rows of process() in input order, and the mean row computed as
     mosaiclab-batch computes it (see mean_row). ValueError when a folder cannot be read,
     ClusterError when a worker cannot import mosaiclab."""
     check_worker_timeout(worker_timeout)
+    _core._columns_of(pairs, measures, border)  # the batch's usage errors before any picture
     if isinstance(paths, (str, bytes, os.PathLike)):
         paths = [paths]
     pictures = expand_inputs(paths)
     if not pictures:
-        return [], mean_row([])
+        return [], mean_row([], pairs, measures, border)
     with connected(client, workers=min(os.cpu_count() or 1, len(pictures))) as used:
-        rows = list(rows_in_order(used, pictures, worker_timeout))
-    return rows, mean_row(rows)
+        rows = list(rows_in_order(used, pictures, worker_timeout, pairs, measures, border))
+    return rows, mean_row(rows, pairs, measures, border)

@@ -61,6 +61,12 @@ def bmp_pixels(data: bytes) -> numpy.ndarray:
     return stored[:, : 3 * width].reshape(height, width, 3)[::-1, :, ::-1]
 
 
+def as_cells(row, columns):
+    """A row of process() as the batch's texts of `columns`: width and height (ints, None when
+    not decoded) as their digits or the empty cell."""
+    return {column: "" if row[column] is None else str(row[column]) for column in columns}
+
+
 @pytest.fixture(scope="session")
 def batch_samples(tmp_path_factory):
     """mosaiclab-batch --format csv --save-dir DIR on each sample: {name: row} and DIR."""

@@ -16,7 +16,7 @@ import pytest
 from distributed import Client, LocalCluster
 
 import mosaiclab
-from conftest import (MEASURE_COLUMNS, ROOT, SAMPLE_NAMES, SAMPLES, csv_rows, run, run_batch,
+from conftest import (MEASURE_COLUMNS, ROOT, SAMPLE_NAMES, SAMPLES, as_cells, csv_rows, run, run_batch,
                       run_module)
 from mosaiclab.__main__ import main
 from mosaiclab._dataset import local_cluster
@@ -73,7 +73,8 @@ def test_a_plain_script_runs_on_threads_of_its_own(tmp_path):
     script.write_text("import json, sys, mosaiclab\n"
                       "rows, mean = mosaiclab.run_dataset(sys.argv[1])\n"
                       "columns = mosaiclab._core._columns\n"
-                      "print(json.dumps([{c: row[c] for c in columns} for row in rows + [mean]]))\n")
+                      "cells = lambda row: {c: '' if row[c] is None else str(row[c]) for c in columns}\n"
+                      "print(json.dumps([cells(row) for row in rows + [mean]]))\n")
     result = run([sys.executable, str(script), str(SAMPLES)], cwd=tmp_path, timeout=60)
     assert (result.returncode, result.stderr) == (0, b"")
     assert json.loads(result.stdout) == csv_rows(run_batch([str(SAMPLES)]).stdout)
@@ -84,7 +85,7 @@ def test_run_dataset_gives_the_batch_rows_in_order_and_its_mean(cluster, mixed):
         rows, mean = mosaiclab.run_dataset([mixed, SAMPLES / "kodim23.jpg"], client)
     expected = csv_rows(run_batch(["--format", "csv", str(mixed),
                                    str(SAMPLES / "kodim23.jpg")]).stdout)
-    assert [{key: row[key] for key in expected[0]} for row in rows] == expected[:-1]
+    assert [as_cells(row, expected[0]) for row in rows] == expected[:-1]
     assert {key: mean[key] for key in expected[0]} == expected[-1]
     assert [row["failed"] for row in rows] == [bool(row["error"]) for row in expected[:-1]]
     for row in rows:  # the extended values themselves came back from the workers
@@ -168,7 +169,8 @@ def test_run_dataset_stops_when_no_worker_comes(workerless):
     assert [row["file"] for row in rows] == names
     for row in rows:
         assert row["error"] == "not processed: no worker for 1 s" and row["failed"]
-        assert {row[column] for column in ("width", "height", *MEASURE_COLUMNS)} == {""}
+        assert (row["width"], row["height"]) == (None, None)
+        assert {row[column] for column in MEASURE_COLUMNS} == {""}
         assert row["values"] == (None,) * 6
     assert mean["values"] == (None,) * 6
 

@@ -12,7 +12,7 @@ import numpy
 import pytest
 
 import mosaiclab
-from conftest import MEASURE_COLUMNS, ROOT, SAMPLE_NAMES, SAMPLES, bmp_pixels
+from conftest import MEASURE_COLUMNS, ROOT, SAMPLE_NAMES, SAMPLES, as_cells, bmp_pixels
 
 MEASURES = (
     mosaiclab.g_plane_psnr,
@@ -54,7 +54,8 @@ def test_sample_is_what_the_window_and_the_batch_give(name, batch_samples, tmp_p
     row = rows[name]
     assert [mosaiclab.float_to_str(value) for value in values] == [row[c] for c in MEASURE_COLUMNS]
     processed = mosaiclab.process(str(SAMPLES / name))
-    assert {key: processed[key] for key in row} == row
+    assert as_cells(processed, row) == row
+    assert (processed["width"], processed["height"]) == (rgb.shape[1], rgb.shape[0])
     assert [v.tobytes() for v in processed["values"]] == [v.tobytes() for v in values]
     assert processed["failed"] is False
 
