@@ -28,6 +28,7 @@
 #include "command/views.h"
 #include "imaging/working_images.h"
 #include "platform/bitmap.h"
+#include "platform/picture_reader.h"
 #include "platform/bmp/bmp_writer.h"
 #include "platform/errors.h"
 #include "platform/float_to_str.h"
@@ -173,28 +174,49 @@ std::uint64_t SaveBmpBytes(std::int32_t height, std::int32_t width) {
   return ::SaveBmpBytes(height, width);
 }
 
-TLoadedPicture::TLoadedPicture(std::unique_ptr<TBitmap> bitmap) : bitmap_(std::move(bitmap)) {}
-TLoadedPicture::TLoadedPicture(TLoadedPicture&&) noexcept = default;
-TLoadedPicture::~TLoadedPicture() = default;
+TPictureFile::TPictureFile(const std::string& path) {
+  // Nothing large is allocated before the picture with its decoder is known to fit.
+  WindowStep([&] {
+    reader_ = OpenPicture(FullPathOf(path));
+    const std::uint64_t pixels =
+        static_cast<std::uint64_t>(reader_->Height()) * static_cast<std::uint64_t>(reader_->Width());
+    EnsureFitsInMemory(CheckedSum(CheckedBytes(pixels, 3), reader_->DecoderBytes()));
+  });
+}
+TPictureFile::TPictureFile(TPictureFile&&) noexcept = default;
+TPictureFile::~TPictureFile() = default;
 
-std::int32_t TLoadedPicture::Height() const {
-  return bitmap_->Height();
+std::int32_t TPictureFile::Height() const {
+  return reader_->Height();
 }
 
-std::int32_t TLoadedPicture::Width() const {
-  return bitmap_->Width();
+std::int32_t TPictureFile::Width() const {
+  return reader_->Width();
 }
 
-void TLoadedPicture::CopyRgb(std::uint8_t* rgb) const {
-  const std::int32_t width = Width();
-  for (std::int32_t r = 0; r < Height(); ++r)
-    BgrToRgb(bitmap_->ScanLine(r), rgb + r * RowBytes(width, 3), width);
+std::uint64_t TPictureFile::DecoderBytes() const {
+  return reader_->DecoderBytes();
 }
 
-TLoadedPicture LoadPicture(const std::string& path) {
-  auto bitmap = std::make_unique<TBitmap>();
-  WindowStep([&] { DecodePicture(FullPathOf(path), *bitmap); });
-  return TLoadedPicture(std::move(bitmap));
+void TPictureFile::ReadRgb(std::uint8_t* rgb) {
+  // The decoder's rows (blue, green, red) land where they go and are turned round there while
+  // they are in cache.
+  WindowStep([&] {
+    constexpr std::int32_t kRows = 16;
+    const std::int32_t width = Width();
+    std::uint8_t* rows[kRows];
+    for (std::int32_t first = 0; first < Height(); first += kRows) {
+      const std::int32_t count = std::min(kRows, Height() - first);
+      for (std::int32_t k = 0; k < count; ++k)
+        rows[k] = rgb + static_cast<std::size_t>(first + k) * RowBytes(width, 3);
+      reader_->ReadRows(rows, count);
+      for (std::int32_t k = 0; k < count; ++k) {
+        std::uint8_t* pixel = rows[k];
+        for (std::int32_t c = 0; c < width; ++c, pixel += 3)
+          std::swap(pixel[0], pixel[2]);
+      }
+    }
+  });
 }
 
 std::vector<std::string> PatternNames() {
@@ -240,16 +262,22 @@ void Mosaic(const std::string& pattern, const std::uint8_t* rgb, std::int32_t he
             std::int32_t width, std::int32_t* pairs, std::uint8_t* samples) {
   const TCfaPattern parsed = PatternOf(pattern);
   WindowStep([&] {
-    // A row at a time through one working-image row: the samples of a pixel depend on it alone.
-    TRowTable<TRGBPixel> original(1, width);
-    for (std::int32_t r = 0; r < height; ++r) {
-      RgbToPixels(rgb + r * RowBytes(width, 3), original[0], width);
-      TCFASample* pair_row =
-          pairs == nullptr ? nullptr
-                           : reinterpret_cast<TCFASample*>(pairs + r * RowBytes(width, 2));
-      std::uint8_t* sample_row = samples == nullptr ? nullptr : samples + r * RowBytes(width, 1);
-      SampleMosaicRowOf(parsed, r, original[0], pair_row, sample_row, width);
-    }
+    // A row at a time through one working-image row: the samples of a pixel depend on it alone,
+    // so bands of rows go to both cores.
+    TFaultGuard guard;
+    ForEachBand(guard, height, 256, [&](std::int32_t first, std::int32_t end) {
+      TRowTable<TRGBPixel> original(1, width);
+      for (std::int32_t r = first; r < end; ++r) {
+        RgbToPixels(rgb + r * RowBytes(width, 3), original[0], width);
+        TCFASample* pair_row =
+            pairs == nullptr ? nullptr
+                             : reinterpret_cast<TCFASample*>(pairs + r * RowBytes(width, 2));
+        std::uint8_t* sample_row =
+            samples == nullptr ? nullptr : samples + r * RowBytes(width, 1);
+        SampleMosaicRowOf(parsed, r, original[0], pair_row, sample_row, width);
+      }
+    });
+    guard.Check();
   });
 }
 

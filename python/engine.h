@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-class TBitmap;
+class TPictureReader;
 
 namespace mosaiclab_python {
 
@@ -43,24 +43,24 @@ std::uint64_t DemosaicBytes(const std::string& pattern, const std::string& metho
 std::uint64_t MeasureBytes(std::int32_t height, std::int32_t width);
 std::uint64_t SaveBmpBytes(std::int32_t height, std::int32_t width);
 
-// A picture as Load File decodes it.
-class TLoadedPicture {
+// A picture file opened as Load File opens it (by its full path, as the window's dialog gives
+// it, so the messages name it so), its header read: its size known, its rows not decoded yet.
+class TPictureFile {
  public:
-  explicit TLoadedPicture(std::unique_ptr<TBitmap> bitmap);
-  TLoadedPicture(TLoadedPicture&&) noexcept;
-  ~TLoadedPicture();
+  explicit TPictureFile(const std::string& path);  // TWindowError
+  TPictureFile(TPictureFile&&) noexcept;
+  ~TPictureFile();
   std::int32_t Height() const;
   std::int32_t Width() const;
-  // Fills height x width x 3 bytes, R, G, B.
-  void CopyRgb(std::uint8_t* rgb) const;
+  // What the decoder holds besides the rows it hands out.
+  std::uint64_t DecoderBytes() const;
+  // Load File's decoding of every row into height x width x 3 bytes, R, G, B, a few rows at a
+  // time straight into `rgb`. TWindowError; once only.
+  void ReadRgb(std::uint8_t* rgb);
 
  private:
-  std::unique_ptr<TBitmap> bitmap_;
+  std::unique_ptr<TPictureReader> reader_;
 };
-
-// Load File's decoding of the file, opened by its full path as the window's dialog gives it (so
-// the messages name it so). TWindowError.
-TLoadedPicture LoadPicture(const std::string& path);
 
 // ---- patterns and methods, named as the batch's --cfa and --method name them ----
 

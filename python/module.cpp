@@ -308,16 +308,16 @@ std::optional<std::int32_t> SizeCell(const py::handle& row, const char* column) 
 
 py::array_t<std::uint8_t> Load(const py::object& path) {
   const std::string file = PathArgument(path);
-  std::optional<engine::TLoadedPicture> picture;
+  std::optional<engine::TPictureFile> picture;
   {
     py::gil_scoped_release release;
-    picture.emplace(engine::LoadPicture(file));
+    picture.emplace(file);
   }
   py::array_t<std::uint8_t> rgb(std::vector<py::ssize_t>{picture->Height(), picture->Width(), 3});
   std::uint8_t* out = rgb.mutable_data();
   {
     py::gil_scoped_release release;
-    picture->CopyRgb(out);
+    picture->ReadRgb(out);
     picture.reset();
   }
   return rgb;
