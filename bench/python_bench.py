@@ -3,8 +3,7 @@
     PYTHONPATH=BUILD/python /usr/bin/python3 bench/python_bench.py [PICTURE.jpg] [--repeat N]
 
 PICTURE defaults to ../shared/images/big/kodim08-lanczos-6000x4000.jpg (skipped cleanly when
-absent). Each call runs N times (default 5), alternating with the others, and its median wall
-time is printed beside `djpeg -dct float` of the same file (the decoder load() should be within
+absent). Each call runs once, then N times (default 5), and its median wall time is printed beside `djpeg -dct float` of the same file (the decoder load() should be within
 1.5 times of) and the targets: every window measure alone at most 0.15 s, all six in one
 measures() call at most 0.3 s, mosaic, demosaic and save_bmp at most 0.3 s each."""
 
@@ -66,10 +65,13 @@ def main() -> int:
     if djpeg:
         calls["djpeg -dct float"] = lambda: subprocess.run(
             [djpeg, "-dct", "float", "-outfile", os.devnull, str(picture)], check=True)
-    times = {name: [] for name in calls}
-    for _ in range(arguments.repeat):
-        for name, call in calls.items():
-            times[name].append(timed(call))
+    # Each call once to warm up, then its repeats one after the other, as %timeit would run it
+    # (alternating the calls makes every call pay the page faults of fresh memory that the
+    # calls before it gave back, which on a busy machine costs more than the work).
+    times = {}
+    for name, call in calls.items():
+        call()
+        times[name] = [timed(call) for _ in range(arguments.repeat)]
     shutil.rmtree(out)
 
     print(f"{picture.name}: {rgb.shape[1]} x {rgb.shape[0]}, median of {arguments.repeat}, "
