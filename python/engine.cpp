@@ -15,8 +15,8 @@
 #include "batch/inputs.h"
 #include "batch/output.h"
 #include "batch/rows.h"
-#include "command/error_text.h"
 #include "command/bands.h"
+#include "command/error_text.h"
 #include "command/fault_guard.h"
 #include "command/heat_map.h"
 #include "command/load_picture.h"
@@ -27,14 +27,12 @@
 #include "command/transform.h"
 #include "command/views.h"
 #include "imaging/working_images.h"
-#include "platform/bitmap.h"
-#include "platform/picture_reader.h"
-#include "platform/bmp/bmp_writer.h"
+#include "metrics/srgb/srgb_rows.h"
 #include "platform/errors.h"
 #include "platform/float_to_str.h"
 #include "platform/memory.h"
+#include "platform/picture_reader.h"
 #include "platform/row_file_writer.h"
-#include "metrics/srgb/srgb_rows.h"
 
 namespace mosaiclab_python {
 
@@ -143,7 +141,6 @@ void BgrToRgb(const std::uint8_t* bgr, std::uint8_t* rgb, std::int32_t width) {
   }
 }
 
-
 }  // namespace
 
 void EnsureFits(std::uint64_t bytes, std::int64_t height, std::int64_t width) {
@@ -157,29 +154,17 @@ void EnsureFits(std::uint64_t bytes, std::int64_t height, std::int64_t width) {
   }
 }
 
-std::uint64_t MosaicViewBytes(std::int32_t height, std::int32_t width) {
-  return ::MosaicViewBytes(height, width);
-}
-
 std::uint64_t DemosaicBytes(const std::string& pattern, const std::string& method,
                             std::int32_t height, std::int32_t width) {
   return ReconstructionBytes(PairOf(pattern, method), height, width);
-}
-
-std::uint64_t MeasureBytes(std::int32_t height, std::int32_t width) {
-  return ::MeasureBytes(height, width);
-}
-
-std::uint64_t SaveBmpBytes(std::int32_t height, std::int32_t width) {
-  return ::SaveBmpBytes(height, width);
 }
 
 TPictureFile::TPictureFile(const std::string& path) {
   // Nothing large is allocated before the picture with its decoder is known to fit.
   WindowStep([&] {
     reader_ = OpenPicture(FullPathOf(path));
-    const std::uint64_t pixels =
-        static_cast<std::uint64_t>(reader_->Height()) * static_cast<std::uint64_t>(reader_->Width());
+    const std::uint64_t pixels = static_cast<std::uint64_t>(reader_->Height()) *
+                                 static_cast<std::uint64_t>(reader_->Width());
     EnsureFitsInMemory(CheckedSum(CheckedBytes(pixels, 3), reader_->DecoderBytes()));
   });
 }
@@ -269,11 +254,10 @@ void Mosaic(const std::string& pattern, const std::uint8_t* rgb, std::int32_t he
       TRowTable<TRGBPixel> original(1, width);
       for (std::int32_t r = first; r < end; ++r) {
         RgbToPixels(rgb + r * RowBytes(width, 3), original[0], width);
-        TCFASample* pair_row =
-            pairs == nullptr ? nullptr
-                             : reinterpret_cast<TCFASample*>(pairs + r * RowBytes(width, 2));
-        std::uint8_t* sample_row =
-            samples == nullptr ? nullptr : samples + r * RowBytes(width, 1);
+        TCFASample* pair_row = pairs == nullptr
+                                   ? nullptr
+                                   : reinterpret_cast<TCFASample*>(pairs + r * RowBytes(width, 2));
+        std::uint8_t* sample_row = samples == nullptr ? nullptr : samples + r * RowBytes(width, 1);
         SampleMosaicRowOf(parsed, r, original[0], pair_row, sample_row, width);
       }
     });
@@ -281,9 +265,8 @@ void Mosaic(const std::string& pattern, const std::uint8_t* rgb, std::int32_t he
   });
 }
 
-void MosaicView(const std::string& pattern, const std::int32_t* pairs,
-                const std::uint8_t* samples, std::int32_t height, std::int32_t width,
-                std::uint8_t* rgb) {
+void MosaicView(const std::string& pattern, const std::int32_t* pairs, const std::uint8_t* samples,
+                std::int32_t height, std::int32_t width, std::uint8_t* rgb) {
   const TCfaPattern parsed = PatternOf(pattern);
   WindowStep([&] {
     std::vector<std::uint8_t> line(RowBytes(width, 3));
@@ -324,8 +307,8 @@ void Demosaic(const std::string& pattern, const std::string& method, const std::
 std::vector<TMeasureName> MeasureNames() {
   std::vector<TMeasureName> names;
   for (const TMeasure& measure : kMeasures)
-    names.push_back({measure.python_name, measure.caption, measure.description,
-                     measure.member != nullptr});
+    names.push_back(
+        {measure.python_name, measure.caption, measure.description, measure.member != nullptr});
   return names;
 }
 
@@ -344,17 +327,16 @@ namespace {
 // One stage's measures of a pair of pictures, fed on one thread a band of rows at a time; each
 // measure's faults are its own, its first error kept.
 void MeasureStage(const std::vector<std::size_t>& places, const std::vector<std::size_t>& indices,
-                  const std::uint8_t* original, const std::uint8_t* recovered,
-                  std::int32_t height, std::int32_t width, std::int32_t border,
-                  std::vector<TMeasureOutcome>& outcomes) {
+                  const std::uint8_t* original, const std::uint8_t* recovered, std::int32_t height,
+                  std::int32_t width, std::int32_t border, std::vector<TMeasureOutcome>& outcomes) {
   if (places.empty()) return;
   std::vector<std::unique_ptr<TMeasureAccumulator>> accumulators(places.size());
   std::vector<std::exception_ptr> errors(places.size());
   std::vector<TFaultGuard> guards(places.size());
   for (std::size_t k = 0; k < places.size(); ++k) {
     try {
-      accumulators[k] = Guarded(
-          [&] { return kMeasures[indices[places[k]]].start(height, width, border); });
+      accumulators[k] =
+          Guarded([&] { return kMeasures[indices[places[k]]].start(height, width, border); });
     } catch (...) {
       errors[k] = std::current_exception();
     }
@@ -407,9 +389,8 @@ std::vector<TMeasureOutcome> Measures(const std::vector<std::size_t>& indices,
                  border, outcomes);
     return outcomes;
   }
-  std::thread other([&] {
-    MeasureStage(last, indices, original, recovered, height, width, border, outcomes);
-  });
+  std::thread other(
+      [&] { MeasureStage(last, indices, original, recovered, height, width, border, outcomes); });
   MeasureStage(pipeline, indices, original, recovered, height, width, border, outcomes);
   other.join();
   return outcomes;
@@ -580,8 +561,7 @@ std::vector<TBatchRow> ProcessPath(const std::string& path, const TRunChoice& ch
   return rows;
 }
 
-TMeanRow MeanOf(const std::vector<TRowForMean>& rows, const TRunChoice& choice,
-                std::size_t pair) {
+TMeanRow MeanOf(const std::vector<TRowForMean>& rows, const TRunChoice& choice, std::size_t pair) {
   const TResolvedChoice resolved = Resolve(choice);
   const TRowLayout layout = LayoutOf(resolved);
   if (pair >= resolved.settings.pairs.size())

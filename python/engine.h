@@ -35,13 +35,11 @@ class TArgumentError : public std::invalid_argument {
 // what already exists, is beyond the machine's memory.
 void EnsureFits(std::uint64_t bytes, std::int64_t height, std::int64_t width);
 
-// What each call below holds while it runs, besides its arguments and its result (the command
-// layer's figures).
-std::uint64_t MosaicViewBytes(std::int32_t height, std::int32_t width);
+// A bound on what demosaic holds while it runs, besides its arguments and its result: the
+// command layer's figure for a reconstruction (which counts a whole output of pixels, where the
+// module holds one row of them).
 std::uint64_t DemosaicBytes(const std::string& pattern, const std::string& method,
                             std::int32_t height, std::int32_t width);
-std::uint64_t MeasureBytes(std::int32_t height, std::int32_t width);
-std::uint64_t SaveBmpBytes(std::int32_t height, std::int32_t width);
 
 // A picture file opened as Load File opens it (by its full path, as the window's dialog gives
 // it, so the messages name it so), its header read: its size known, its rows not decoded yet.
@@ -95,9 +93,8 @@ void Mosaic(const std::string& pattern, const std::uint8_t* rgb, std::int32_t he
 
 // The false-colour view the mosaic command paints, as R, G, B: the stripe's, or each sample in
 // its own channel, the other two 0.
-void MosaicView(const std::string& pattern, const std::int32_t* pairs,
-                const std::uint8_t* samples, std::int32_t height, std::int32_t width,
-                std::uint8_t* rgb);
+void MosaicView(const std::string& pattern, const std::int32_t* pairs, const std::uint8_t* samples,
+                std::int32_t height, std::int32_t width, std::uint8_t* rgb);
 
 // The pair's clamped reconstruction, a row at a time (the method's streamed kernel): `method`
 // empty takes the pattern's default (gradient on stripe, bilinear on the others). Stripe

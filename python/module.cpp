@@ -275,8 +275,7 @@ py::dict RowDict(const engine::TCells& columns, const engine::TCells& cells,
 // as the empty cell.
 std::string CellArgument(const py::handle& cell, const std::string& column) {
   if (cell.is_none()) return "";
-  if (PyLong_Check(cell.ptr()) && !PyBool_Check(cell.ptr()))
-    return std::string(py::str(cell));
+  if (PyLong_Check(cell.ptr()) && !PyBool_Check(cell.ptr())) return std::string(py::str(cell));
   return Bytes(cell, column.c_str());
 }
 
@@ -410,8 +409,8 @@ py::array_t<std::uint8_t> FromMosaic(const py::object& value, bool stripe,
   std::uint8_t* out = rgb.mutable_data();
   {
     py::gil_scoped_release release;
-    work(stripe ? cfa.Data<std::int32_t>() : nullptr,
-         stripe ? nullptr : cfa.Data<std::uint8_t>(), cfa.height, cfa.width, out);
+    work(stripe ? cfa.Data<std::int32_t>() : nullptr, stripe ? nullptr : cfa.Data<std::uint8_t>(),
+         cfa.height, cfa.width, out);
   }
   return rgb;
 }
@@ -419,12 +418,10 @@ py::array_t<std::uint8_t> FromMosaic(const py::object& value, bool stripe,
 py::array_t<std::uint8_t> MosaicView(const py::object& value, const py::object& pattern) {
   const std::string text = Bytes(pattern, "pattern");
   const bool stripe = engine::PatternInfo(text).stripe;
-  const TImage shape = MosaicArgument(value, stripe);
-  return FromMosaic(value, stripe, engine::MosaicViewBytes(shape.height, shape.width),
-                    [&](const std::int32_t* pairs, const std::uint8_t* samples, std::int32_t h,
-                        std::int32_t w, std::uint8_t* rgb) {
-                      engine::MosaicView(text, pairs, samples, h, w, rgb);
-                    });
+  return FromMosaic(
+      value, stripe, 0,
+      [&](const std::int32_t* pairs, const std::uint8_t* samples, std::int32_t h, std::int32_t w,
+          std::uint8_t* rgb) { engine::MosaicView(text, pairs, samples, h, w, rgb); });
 }
 
 py::array_t<std::uint8_t> Demosaic(const py::object& value, const py::object& method,
@@ -435,13 +432,13 @@ py::array_t<std::uint8_t> Demosaic(const py::object& value, const py::object& me
     throw py::value_error("method must be a method's name or None, not ''");
   const bool stripe = engine::PatternInfo(text).stripe;
   const TImage shape = MosaicArgument(value, stripe);
-  return FromMosaic(
-      value, stripe, engine::DemosaicBytes(text, method_text, shape.height, shape.width),
-      [&](const std::int32_t* pairs, const std::uint8_t* samples, std::int32_t h, std::int32_t w,
-          std::uint8_t* rgb) {
-        if (pairs != nullptr) CheckSamples(pairs, h, w);
-        engine::Demosaic(text, method_text, pairs, samples, h, w, rgb);
-      });
+  return FromMosaic(value, stripe,
+                    engine::DemosaicBytes(text, method_text, shape.height, shape.width),
+                    [&](const std::int32_t* pairs, const std::uint8_t* samples, std::int32_t h,
+                        std::int32_t w, std::uint8_t* rgb) {
+                      if (pairs != nullptr) CheckSamples(pairs, h, w);
+                      engine::Demosaic(text, method_text, pairs, samples, h, w, rgb);
+                    });
 }
 
 // Two pictures of one shape, readable in place.
@@ -467,9 +464,9 @@ std::vector<long double> RunMeasures(const std::vector<std::size_t>& indices,
   std::vector<engine::TMeasureOutcome> outcomes;
   {
     py::gil_scoped_release release;
-    outcomes = engine::Measures(indices, original.Data<std::uint8_t>(),
-                                recovered.Data<std::uint8_t>(), original.height, original.width,
-                                border);
+    outcomes =
+        engine::Measures(indices, original.Data<std::uint8_t>(), recovered.Data<std::uint8_t>(),
+                         original.height, original.width, border);
   }
   std::vector<long double> values;
   for (const engine::TMeasureOutcome& outcome : outcomes) {
@@ -493,8 +490,8 @@ py::dict MeasuresDict(const py::object& first, const py::object& second, const p
   return result;
 }
 
-py::object PsnrChannel(const py::object& first, const py::object& second,
-                       const py::object& channel, const py::object& border) {
+py::object PsnrChannel(const py::object& first, const py::object& second, const py::object& channel,
+                       const py::object& border) {
   static const char* const kNames[] = {"psnr_r", "psnr_g", "psnr_b"};
   std::size_t which = 3;
   if (PyUnicode_Check(channel.ptr())) {
@@ -549,16 +546,15 @@ void SaveBmp(const py::object& value, const py::object& path) {
 }
 
 void SavePng(const py::object& value, const py::object& path) {
-  const bool grey = py::isinstance<py::array>(value) &&
-                    py::reinterpret_borrow<py::array>(value).ndim() == 2;
+  const bool grey =
+      py::isinstance<py::array>(value) && py::reinterpret_borrow<py::array>(value).ndim() == 2;
   TImage picture = grey ? ImageArgument<std::uint8_t>(value, "array", 0, "uint8")
                         : ImageArgument<std::uint8_t>(value, "array", 3, "uint8");
   const std::string file = PathArgument(path);
   EnsureFits(picture.CopyBytes(), picture);
   MakeReadable(picture);
   py::gil_scoped_release release;
-  engine::SavePng(picture.Data<std::uint8_t>(), picture.height, picture.width, grey ? 1 : 3,
-                  file);
+  engine::SavePng(picture.Data<std::uint8_t>(), picture.height, picture.width, grey ? 1 : 3, file);
 }
 
 // The batch's rows of a picture: one dict, or with pairs chosen a list of one a pair.
@@ -638,7 +634,9 @@ py::bytes AsBytes(const std::string& text) {
 class TRowText {
  public:
   TRowText(const std::string& format, engine::TRunChoice choice)
-      : choice_(std::move(choice)), columns_(engine::ColumnNames(choice_)), writer_(format, choice_) {}
+      : choice_(std::move(choice)),
+        columns_(engine::ColumnNames(choice_)),
+        writer_(format, choice_) {}
   py::bytes Begin() { return AsBytes(writer_.Begin()); }
   py::bytes Picture(const py::handle& row) {
     return AsBytes(writer_.Picture(CellsArgument(columns_, row)));
@@ -810,8 +808,8 @@ the border (and SSIM's window), the reason after the window's text.)");
     }
   }
 
-  m.def("psnr_channel", &PsnrChannel, py::arg("original"), py::arg("recovered"),
-        py::arg("channel"), py::arg("border") = 3,
+  m.def("psnr_channel", &PsnrChannel, py::arg("original"), py::arg("recovered"), py::arg("channel"),
+        py::arg("border") = 3,
         R"(psnr_channel(original, recovered, channel, border=3) -> numpy.longdouble
 
 The PSNR of one channel inside the border, as the batch's PSNR_R, PSNR_G and PSNR_B: the
