@@ -26,6 +26,7 @@
 #include "platform/bitmap.h"
 #include "platform/bmp/bmp_writer.h"
 #include "tests/platform/jpeg_craft.h"
+#include "tests/test_support.h"
 #include "whole_picture.h"
 
 namespace {
@@ -357,6 +358,32 @@ TEST_F(PictureRunTest, ADecodeFailingPartWayFailsEveryPairAndLeavesNoFile) {
       EXPECT_FALSE(value.has_value());
   }
   EXPECT_TRUE(FilesIn(settings.save_dir).empty());
+}
+
+// A JPEG the decoder completes is measured as it made it, its warnings in the result; a clean
+// one has none.
+TEST_F(PictureRunTest, TheDecodersWarningsGoWithTheResult) {
+  std::ifstream in(testing_support::Fixture("jpeg/cmyk-13x9.jpg"), std::ios::binary);
+  const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {"whole.jpg", whole, {}},
+      {"cut.jpg",
+       whole.substr(0, 500),  // inside the scan
+       {"Premature end of JPEG file", "Corrupt JPEG data: premature end of data segment"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string picture = (root_ / c.name).string();
+    std::ofstream(picture, std::ios::binary) << c.bytes;
+    const TPictureResult result = RunPicture(picture, TPictureRunSettings{});
+    EXPECT_TRUE(result.decoded);
+    EXPECT_FALSE(result.Failed()) << result.pairs[0].ErrorText();
+    EXPECT_EQ(result.warnings, c.warnings);
+  }
 }
 
 // Keeps every pair's rows as they pass (pairs come from their own threads).
