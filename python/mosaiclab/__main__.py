@@ -17,6 +17,7 @@ from mosaiclab._dataset import (
     check_scheduler_address,
     connected,
     expand_inputs,
+    left_out_lines,
     mean_row,
     no_worker_error,
     rows_in_order,
@@ -129,7 +130,13 @@ def main(argv: Optional[List[str]] = None) -> int:
                 print(f"mosaiclab: {error}", file=sys.stderr)
                 return 2
         begin()
-        emit(writer.end(mean_row(rows)))
+        mean = mean_row(rows)
+        emit(writer.end(mean))
+    for row in rows:
+        for warning in row.get("warnings", ()):
+            print(f"mosaiclab: {row['file']}: warning: {warning}", file=sys.stderr)
+    for line in left_out_lines(mean, "mosaiclab"):
+        print(line, file=sys.stderr)
     left = sum(row["error"] == no_worker_error(args.worker_timeout) for row in rows)
     if left:
         print(f"mosaiclab: the cluster has had no worker for {args.worker_timeout:.15g} s: "

@@ -21,10 +21,14 @@ namespace fs = std::filesystem;
 class TRowsKept : public TOutputWriter {
  public:
   void Begin() override {}
-  void Picture(const TRow& row) override { rows.push_back(row); }
-  void End(const std::vector<TRow>& means) override { mean_rows = means; }
+  void Picture(const TRow& row, const std::vector<std::string>&) override { rows.push_back(row); }
+  void End(const std::vector<TRow>& means, const std::vector<TLeftOut>& counts) override {
+    mean_rows = means;
+    left_out = counts;
+  }
   std::vector<TRow> rows;
   std::vector<TRow> mean_rows;
+  std::vector<TLeftOut> left_out;
 };
 
 class RunnerTest : public ::testing::Test {
@@ -97,7 +101,7 @@ TEST_F(RunnerTest, RowsOfPairsInInputThenPairOrder) {
         (*results[0].pairs[pair].values[3] + *results[2].pairs[pair].values[3]) / 2;
     EXPECT_EQ(rows.mean_rows[pair],
               (TRow{"mean", pair == 0 ? "stripe" : "rggb", pair == 0 ? "gradient" : "bilinear",
-                    "17.3333333333333", "13.3333333333333", rows.mean_rows[pair][5],
+                    "", "", rows.mean_rows[pair][5],
                     rows.mean_rows[pair][6], rows.mean_rows[pair][7], FloatToStr(color),
                     rows.mean_rows[pair][9], rows.mean_rows[pair][10], ""}));
   }
