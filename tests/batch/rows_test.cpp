@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 
 #include "batch/output.h"
@@ -167,6 +168,14 @@ TEST(Report, JsonStringsAreValidUtf8) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(JsonString(c.bytes), c.literal) << ::testing::PrintToString(c.bytes);
+  }
+  // Every byte below 0x20 (0x00 and 0x1F among them) is escaped: JSON allows none of them raw.
+  for (int byte = 0; byte < 0x20; ++byte) {
+    char escaped[8];
+    std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+    EXPECT_EQ(JsonString("a" + std::string(1, static_cast<char>(byte)) + "b"),
+              "\"a" + std::string(escaped) + "b\"")
+        << byte;
   }
 }
 

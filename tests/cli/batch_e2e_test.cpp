@@ -373,15 +373,15 @@ TEST_F(BatchProgram, DecimalSeparatorAndFormats) {
   EXPECT_NE(table.out.find(dot[4]), std::string::npos) << table.out;
 }
 
-// A name that is no valid UTF-8 (legal on Linux): the JSON is still valid UTF-8 (decoded strictly,
-// whatever the locale) that parses, the name comes back byte for byte through os.fsencode, and
-// the CSV keeps the raw bytes.
+// A name that is no valid UTF-8 and holds a control byte (legal on Linux): the JSON is still valid
+// UTF-8 (decoded strictly, whatever the locale) that parses, the name comes back byte for byte
+// through os.fsencode, and the CSV keeps the raw bytes.
 TEST_F(BatchProgram, JsonOfANameThatIsNoUtf8ReadsBackInPython) {
   const std::string python = "/usr/bin/python3";
   if (!fs::exists(python)) GTEST_SKIP() << python << " is absent";
   const fs::path odd = root_ / "odd \xff\xc3(\xed\xa0\x80)";
   fs::create_directories(odd);
-  const std::string picture = (odd / "caf\xc3\xa9 \xe2\x82.bmp").string();
+  const std::string picture = (odd / "caf\xc3\xa9 \xe2\x82\x1f.bmp").string();  // 0x1F: escaped
   fs::copy_file(folder_ / "Good.BMP", picture);
 
   const TRun json = RunProgram({"--format", "json", picture}, root_);
@@ -669,6 +669,13 @@ TEST_F(BatchProgram, FoldersAsDatasets) {
   for (const char* name : {"test/0001", "train/0001", "top"})
     EXPECT_EQ(ReadFile(saved / (std::string(name) + ".recovered.bmp")),
               ReadFile(save_dir_ / "Good.recovered.bmp"))
+        << name;
+  const fs::path report = root_ / "set-report";
+  const TRun reported =
+      RunProgram({"--recursive", "--ext", "bmp", "--report", report.string(), set.string()}, root_);
+  ASSERT_EQ(reported.status, 0) << reported.err;
+  for (const char* name : {"test/0001", "train/0001", "top"})
+    EXPECT_TRUE(fs::is_regular_file(report / "images" / (std::string(name) + ".original.png")))
         << name;
   // Without --recursive the subfolders are not walked; --ext jpg finds no picture at the top.
   EXPECT_EQ(ParseCsv(RunProgram({set.string()}, root_).out).size(), 3u);

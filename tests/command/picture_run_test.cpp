@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -357,6 +358,38 @@ TEST_F(PictureRunTest, ADecodeFailingPartWayFailsEveryPairAndLeavesNoFile) {
     for (const auto& value : pair.values)
       EXPECT_FALSE(value.has_value());
   }
+  EXPECT_TRUE(FilesIn(settings.save_dir).empty());
+}
+
+// Whether this process runs libjpeg's plain float inverse DCT, which can raise the "invalid"
+// flag inside a decode; else the test runs again in a fresh process that does (the library picks
+// its code once).
+bool InPlainIdctProcess(const char* test) {
+  const char* forced = std::getenv("JSIMD_FORCENONE");
+  if (forced != nullptr && std::string(forced) == "1") return true;
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  const std::string command = "JSIMD_FORCENONE=1 '" + self + "' --gtest_filter=" + test +
+                              " >/dev/null 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0) << test << " failed with the plain inverse DCT";
+  return false;
+}
+
+// A fault the decode raised is found only once its last row is out, when every file has had
+// all its rows: the picture fails with it and none of its files is kept.
+TEST_F(PictureRunTest, AFaultFoundAfterTheLastRowLeavesNoFile) {
+  if (!InPlainIdctProcess("PictureRunTest.AFaultFoundAfterTheLastRow*")) return;
+  const std::vector<std::uint8_t> extreme = jpeg_craft::ExtremeCoefficients();
+  const std::string picture = (root_ / "extreme.jpg").string();
+  std::ofstream(picture, std::ios::binary)
+      .write(reinterpret_cast<const char*>(extreme.data()),
+             static_cast<std::streamsize>(extreme.size()));
+  TPictureRunSettings settings;
+  settings.save_dir = (root_ / "saved").string();
+  settings.error_map = true;
+  fs::create_directories(settings.save_dir);
+  const TPictureResult result = RunPicture(picture, settings);
+  EXPECT_FALSE(result.decoded);
+  EXPECT_EQ(result.pairs.at(0).error, "Invalid floating point operation.");
   EXPECT_TRUE(FilesIn(settings.save_dir).empty());
 }
 
