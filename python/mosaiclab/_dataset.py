@@ -157,6 +157,7 @@ def _not_processed(given: str, error: str) -> Row:
     row["error"] = error
     row["values"] = _core._mean_row([])["values"]  # no value of any measure
     row["failed"] = True
+    row["warnings"] = []
     return row
 
 

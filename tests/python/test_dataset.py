@@ -150,6 +150,16 @@ def test_a_folder_without_pictures_is_an_error_before_any_cluster(tmp_path):
         mosaiclab.run_dataset(tmp_path)
 
 
+def test_a_scheduler_that_does_not_answer_is_one_line(monkeypatch):
+    # Nothing listens there: the connection times out (in 2 s here) and says so, no traceback.
+    monkeypatch.setenv("DASK_DISTRIBUTED__COMM__TIMEOUTS__CONNECT", "2")
+    module = run_module(["--scheduler", "tcp://127.0.0.1:1", "samples"], cwd=ROOT)
+    assert (module.returncode, module.stdout) == (2, b"")
+    line = module.stderr.decode()
+    assert line.count("\n") == 1, line
+    assert line.startswith("mosaiclab: cannot start or join the cluster: "), line
+
+
 @pytest.fixture
 def workerless():
     """A running scheduler with no worker, on the loopback address."""
@@ -192,7 +202,7 @@ def test_run_dataset_stops_when_no_worker_comes(workerless):
     for row in rows:
         assert row["error"] == "not processed: no worker for 1 s" and row["failed"]
         assert {row[column] for column in ("width", "height", *MEASURE_COLUMNS)} == {""}
-        assert row["values"] == (None,) * 6
+        assert row["values"] == (None,) * 6 and row["warnings"] == []
     assert mean["values"] == (None,) * 6
 
 
