@@ -104,10 +104,9 @@ TRunInputs ExpandInputs(const std::vector<std::string>& paths, const TFolderWalk
     }
     const std::vector<std::string> inside = FolderPictures(path, walk, inputs.skipped);
     if (inside.empty())
-      throw TInputError(path + ": no picture in the folder" +
-                        (walk.recursive ? " or its subfolders" : "") + " (" +
-                        (walk.extensions.empty() ? "*.bmp, *.jpg, *.jpeg" : "the --ext list") +
-                        ")");
+      throw TInputError(
+          path + ": no picture in the folder" + (walk.recursive ? " or its subfolders" : "") +
+          " (" + (walk.extensions.empty() ? "*.bmp, *.jpg, *.jpeg" : "the --ext list") + ")");
     const std::string prefix = path.back() == '/' ? path : path + "/";
     for (const std::string& relative : inside) {
       inputs.pictures.push_back(prefix + relative);
@@ -129,7 +128,8 @@ void CheckDistinctSaveNames(const TRunInputs& inputs) {
     const auto [it, fresh] = first_with_name.emplace(inputs.save_names[i], inputs.pictures[i]);
     if (!fresh)
       throw TInputError(it->second + " and " + inputs.pictures[i] + " would both be saved as " +
-                        it->first + ".*: give only one of them, or choose with --ext (for "
+                        it->first +
+                        ".*: give only one of them, or choose with --ext (for "
                         "example --ext bmp)");
   }
 }

@@ -6,8 +6,8 @@
 // chosen. The document is always valid UTF-8: a byte of a name that is not part of well-formed
 // UTF-8 is written as \udcXX.
 #include <cstdio>
-#include <string>
 #include <ostream>
+#include <string>
 
 #include "batch/output.h"
 

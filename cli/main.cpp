@@ -71,12 +71,12 @@ void PrintNotes(const std::vector<TPictureResult>& results, const TRowLayout& la
     for (const std::string& warning : result.warnings)
       std::cerr << "mosaiclab-batch: " << result.file << ": warning: " << warning << "\n";
   for (std::size_t pair = 0; pair < layout.Pairs().size(); ++pair) {
-    const std::string mean = layout.PairsChosen() ? "mean of " + layout.Pairs()[pair].Name() : "mean";
+    const std::string mean =
+        layout.PairsChosen() ? "mean of " + layout.Pairs()[pair].Name() : "mean";
     for (const auto& [column, count] : MeanLeftOut(results, pair, layout)) {
       if (count == 0) continue;
       std::cerr << "mosaiclab-batch: " << mean << ": " << column << " left out " << count
-                << (count == 1 ? " value" : " values")
-                << " of 1000000000 (too small to measure)\n";
+                << (count == 1 ? " value" : " values") << " of 1000000000 (too small to measure)\n";
     }
   }
 }

@@ -74,9 +74,9 @@ class TPictureRun {
     const std::string kind = SavedKind(image, pair, settings_.pair_names);
     return std::optional<TSavedFile>(
         std::in_place,
-        FullPath(SavedFileOfName(settings_.save_dir,
-                                 settings_.save_name.empty() ? SaveName(path_) : settings_.save_name,
-                                 kind)),
+        FullPath(SavedFileOfName(
+            settings_.save_dir, settings_.save_name.empty() ? SaveName(path_) : settings_.save_name,
+            kind)),
         w_, h_);
   }
 

@@ -84,11 +84,11 @@ struct TPictureRunSettings {
   std::int32_t border = kDefaultBorder;  // of the measures that take one (0 or more)
   TPictureOpener open = OpenPicture;                          // the window's rule
   std::string save_dir;                                       // empty: nothing is written
-  std::string save_name;  // NAME of the saved files ("train/0001" from a folder's subfolder);
-                          // empty: SaveName of the path
   bool error_map = false;                                     // with save_dir: the heat maps too
   bool pair_names = false;  // the saved files named by their pattern and method (SavedKind)
   TPictureObserver* observer = nullptr;
+  // NAME of the saved files ("train/0001" from a folder's subfolder); empty: SaveName of the path.
+  std::string save_name;
   // The jobs' shared budget; the picture's working memory is reserved from it (waiting while
   // other jobs hold too much). Null: the machine's memory limit, checked, never waited for.
   TMemoryBudget* budget = nullptr;

@@ -42,17 +42,16 @@ TEST(Inputs, FolderWalks) {
   fs::remove_all(dir);
   fs::create_directories(dir / "train" / "deep");
   fs::create_directories(dir / "test");
-  for (const char* name : {"top.bmp", "train/1.bmp", "train/deep/2.JPG", "test/1.bmp", "test/1.png",
-                           "test/notes.txt"})
+  for (const char* name :
+       {"top.bmp", "train/1.bmp", "train/deep/2.JPG", "test/1.bmp", "test/1.png", "test/notes.txt"})
     std::ofstream(dir / name) << "x";
   const std::string folder = dir.string();
   TFolderWalk walk;
   walk.recursive = true;
   const TRunInputs all = ExpandInputs({folder, "lone/x.jpg"}, walk);
-  EXPECT_EQ(all.pictures,
-            (std::vector<std::string>{folder + "/test/1.bmp", folder + "/top.bmp",
-                                      folder + "/train/1.bmp", folder + "/train/deep/2.JPG",
-                                      "lone/x.jpg"}));
+  EXPECT_EQ(all.pictures, (std::vector<std::string>{folder + "/test/1.bmp", folder + "/top.bmp",
+                                                    folder + "/train/1.bmp",
+                                                    folder + "/train/deep/2.JPG", "lone/x.jpg"}));
   EXPECT_EQ(all.save_names,
             (std::vector<std::string>{"test/1", "top", "train/1", "train/deep/2", "x"}));
   EXPECT_EQ(all.skipped, 2u);
@@ -60,7 +59,8 @@ TEST(Inputs, FolderWalks) {
 
   walk.extensions = ParseExtensions(".PNG,bmp");
   const TRunInputs chosen = ExpandInputs({folder + "/test"}, walk);
-  EXPECT_EQ(chosen.pictures, (std::vector<std::string>{folder + "/test/1.bmp", folder + "/test/1.png"}));
+  EXPECT_EQ(chosen.pictures,
+            (std::vector<std::string>{folder + "/test/1.bmp", folder + "/test/1.png"}));
   EXPECT_EQ(chosen.skipped, 1u);
   try {
     CheckDistinctSaveNames(chosen);

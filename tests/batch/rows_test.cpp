@@ -92,9 +92,8 @@ TEST(Report, PictureAndMeanRows) {
   EXPECT_EQ(PictureRow(results[1], "."),
             (TRow{"b.jpg", "", "", "", "", "", "", "", "", "JPEG error #52."}));
   EXPECT_EQ(PictureRow(results[2], ".")[1], "5");
-  EXPECT_EQ(MeanRow(results, "."),
-            (TRow{"mean", "", "", "1000000000", "34.2399971134866", "0.833333333333333", "45", "2",
-                  "0.5", ""}));
+  EXPECT_EQ(MeanRow(results, "."), (TRow{"mean", "", "", "1000000000", "34.2399971134866",
+                                         "0.833333333333333", "45", "2", "0.5", ""}));
   EXPECT_EQ(MeanRow({}, "."), (TRow{"mean", "", "", "", "", "", "", "", "", ""}));
   // A grey picture's 1000000000 leaves the others' mean as it is, and is counted.
   std::vector<TPictureResult> with_grey = results;
@@ -102,13 +101,12 @@ TEST(Report, PictureAndMeanRows) {
   EXPECT_EQ(MeanRow(with_grey, "."),
             (TRow{"mean", "", "", "1000000000", "34.2399971134866", "0.833333333333333", "45",
                   "1.33333333333333", "0.333333333333333", ""}));
-  EXPECT_EQ(MeanLeftOut(with_grey, 0, kDefault),
-            (TLeftOut{{"G Plane", 0},
-                      {"R Plane", 1},
-                      {"B Plane", 1},
-                      {"Color", 1},
-                      {"MeanSE", 0},
-                      {"MeanDCIELab", 0}}));
+  EXPECT_EQ(MeanLeftOut(with_grey, 0, kDefault), (TLeftOut{{"G Plane", 0},
+                                                           {"R Plane", 1},
+                                                           {"B Plane", 1},
+                                                           {"Color", 1},
+                                                           {"MeanSE", 0},
+                                                           {"MeanDCIELab", 0}}));
 }
 
 TEST(Report, CsvAndJsonCells) {
@@ -235,10 +233,10 @@ TEST(Report, RowsOfPairs) {
   EXPECT_EQ(PictureRow(c, 1, layout, "."),
             (TRow{"c.jpg", "rggb", "bilinear", "", "", "", "", "", "", "", "", "JPEG error #52."}));
   EXPECT_EQ(MeanRow(results, 0, layout, "."),
-            (TRow{"mean", "stripe", "gradient", "", "", "1000000000", "40", "30", "35", "1.5", "0.5",
-                  ""}));
-  EXPECT_EQ(MeanRow(results, 1, layout, "."), (TRow{"mean", "rggb", "bilinear", "", "", "30", "20",
-                                                    "10", "15", "3.5", "1.5", ""}));
+            (TRow{"mean", "stripe", "gradient", "", "", "1000000000", "40", "30", "35", "1.5",
+                  "0.5", ""}));
+  EXPECT_EQ(MeanRow(results, 1, layout, "."),
+            (TRow{"mean", "rggb", "bilinear", "", "", "30", "20", "10", "15", "3.5", "1.5", ""}));
 }
 
 // The three formats with pairs chosen: the header carries cfa and method, JSON's mean is a list
@@ -304,11 +302,11 @@ TEST(Report, JsonValuesHaveTypes) {
   const struct {
     const char* text;
     bool number;
-  } numbers[] = {{"0", true},      {"-2.5", true},  {"48.1308036086791", true},
-                 {"1E15", true},   {"1E-5", true},  {"1.5e+3", true},
-                 {"", false},      {"NAN", false},  {"-INF", false},
-                 {"48,13", false}, {"01", false},   {"1.", false},
-                 {".5", false},    {"1E", false},   {"-", false},
+  } numbers[] = {{"0", true},      {"-2.5", true}, {"48.1308036086791", true},
+                 {"1E15", true},   {"1E-5", true}, {"1.5e+3", true},
+                 {"", false},      {"NAN", false}, {"-INF", false},
+                 {"48,13", false}, {"01", false},  {"1.", false},
+                 {".5", false},    {"1E", false},  {"-", false},
                  {"1 ", false}};
   for (const auto& c : numbers)
     EXPECT_EQ(IsJsonNumber(c.text), c.number) << c.text;
@@ -339,8 +337,9 @@ TEST(Report, JsonValuesHaveTypes) {
   list_writer->End({{"mean", "stripe", "gradient", "", "", "1", ""},
                     {"mean", "rggb", "bilinear", "", "", "2", ""}},
                    {{{"Color", 0}}, {{"Color", 1}}});
-  EXPECT_NE(listed.str().find(",\n \"mean_left_out\": [\n  {\"Color\": 0},\n  {\"Color\": 1}\n]}\n"),
-            std::string::npos)
+  EXPECT_NE(
+      listed.str().find(",\n \"mean_left_out\": [\n  {\"Color\": 0},\n  {\"Color\": 1}\n]}\n"),
+      std::string::npos)
       << listed.str();
 }
 

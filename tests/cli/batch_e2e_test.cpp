@@ -617,10 +617,10 @@ TEST_F(BatchProgram, JsonTypesWarningsAndAnHonestMean) {
     for (std::size_t c = 0; c < records[r].size(); ++c) {
       const std::string& text = records[r][c];
       const bool number = c >= 1 && c <= 8;
-      expected.push_back(text.empty() ? "N"
-                         : !number    ? "S" + text
+      expected.push_back(text.empty()                                    ? "N"
+                         : !number                                       ? "S" + text
                          : text.find_first_of(".E") == std::string::npos ? "I" + text
-                                                                          : "F" + text);
+                                                                         : "F" + text);
     }
     std::string joined;
     for (const std::string& cell : expected)
@@ -650,8 +650,7 @@ TEST_F(BatchProgram, FoldersAsDatasets) {
   const fs::path saved = root_ / "set-saved";
 
   // Without --ext, test/0001.bmp and test/0001.jpg would both be saved as test/0001.*.
-  const TRun clash =
-      RunProgram({"--recursive", "--save-dir", saved.string(), set.string()}, root_);
+  const TRun clash = RunProgram({"--recursive", "--save-dir", saved.string(), set.string()}, root_);
   EXPECT_EQ(clash.status, 2);
   EXPECT_NE(clash.err.find("--ext bmp"), std::string::npos) << clash.err;
   EXPECT_FALSE(fs::exists(saved));
@@ -684,7 +683,8 @@ TEST_F(BatchProgram, FoldersAsDatasets) {
   EXPECT_EQ(none.out, "");
   EXPECT_NE(none.err.find(set.string() + ": no picture"), std::string::npos) << none.err;
 
-  const TRun report_file = RunProgram({"--report", (set / "top.bmp").string(), set.string()}, root_);
+  const TRun report_file =
+      RunProgram({"--report", (set / "top.bmp").string(), set.string()}, root_);
   EXPECT_EQ(report_file.status, 2);
   EXPECT_NE(report_file.err.find("is a file"), std::string::npos) << report_file.err;
   const TRun version = RunProgram({"--version"}, root_);

@@ -101,10 +101,9 @@ TEST_F(RunnerTest, RowsOfPairsInInputThenPairOrder) {
     const long double color =
         (*results[0].pairs[pair].values[3] + *results[2].pairs[pair].values[3]) / 2;
     EXPECT_EQ(rows.mean_rows[pair],
-              (TRow{"mean", pair == 0 ? "stripe" : "rggb", pair == 0 ? "gradient" : "bilinear",
-                    "", "", rows.mean_rows[pair][5],
-                    rows.mean_rows[pair][6], rows.mean_rows[pair][7], FloatToStr(color),
-                    rows.mean_rows[pair][9], rows.mean_rows[pair][10], ""}));
+              (TRow{"mean", pair == 0 ? "stripe" : "rggb", pair == 0 ? "gradient" : "bilinear", "",
+                    "", rows.mean_rows[pair][5], rows.mean_rows[pair][6], rows.mean_rows[pair][7],
+                    FloatToStr(color), rows.mean_rows[pair][9], rows.mean_rows[pair][10], ""}));
   }
   EXPECT_EQ(ExitStatus(results), 1);
 }

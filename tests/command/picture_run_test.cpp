@@ -368,8 +368,8 @@ bool InPlainIdctProcess(const char* test) {
   const char* forced = std::getenv("JSIMD_FORCENONE");
   if (forced != nullptr && std::string(forced) == "1") return true;
   const std::string self = fs::read_symlink("/proc/self/exe").string();
-  const std::string command = "JSIMD_FORCENONE=1 '" + self + "' --gtest_filter=" + test +
-                              " >/dev/null 2>&1";
+  const std::string command =
+      "JSIMD_FORCENONE=1 '" + self + "' --gtest_filter=" + test + " >/dev/null 2>&1";
   EXPECT_EQ(std::system(command.c_str()), 0) << test << " failed with the plain inverse DCT";
   return false;
 }
