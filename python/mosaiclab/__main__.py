@@ -78,6 +78,7 @@ def _parser() -> argparse.ArgumentParser:
         "(default: %(default)g)",
     )
     parser.add_argument("--format", choices=("csv", "json"), default="csv", help="default: csv")
+    parser.add_argument("--version", action="version", version=f"mosaiclab {_core.__version__}")
     parser.add_argument("paths", nargs="+", metavar="PATH", help="a picture or a folder")
     return parser
 

@@ -123,6 +123,15 @@ def test_usage_errors_exit_with_2(arguments):
     assert (result.returncode, result.stdout) == (2, b"")
 
 
+def test_version_is_the_batchs(capsys):
+    with pytest.raises(SystemExit) as exited:
+        main(["--version"])
+    batch = run_batch(["--version"]).stdout.decode()
+    assert exited.value.code == 0
+    assert capsys.readouterr().out == f"mosaiclab {mosaiclab.__version__}\n" == \
+        batch.replace("mosaiclab-batch", "mosaiclab")
+
+
 @pytest.mark.parametrize("address,reason", [
     ("bogus", "missing port number"),
     ("http://127.0.0.1:8786", "unknown address scheme 'http'"),
