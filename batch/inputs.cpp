@@ -104,9 +104,9 @@ TRunInputs ExpandInputs(const std::vector<std::string>& paths, const TFolderWalk
     }
     const std::vector<std::string> inside = FolderPictures(path, walk, inputs.skipped);
     if (inside.empty())
-      throw TInputError(
-          path + ": no picture in the folder" + (walk.recursive ? " or its subfolders" : "") +
-          " (" + (walk.extensions.empty() ? "*.bmp, *.jpg, *.jpeg" : "the --ext list") + ")");
+      throw TInputError(path + ": no picture in the folder" +
+                        (walk.recursive ? " or its subfolders" : "") +
+                        (walk.extensions.empty() ? "" : " with the --ext extensions"));
     const std::string prefix = path.back() == '/' ? path : path + "/";
     for (const std::string& relative : inside) {
       inputs.pictures.push_back(prefix + relative);
