@@ -109,10 +109,6 @@ int Run(int argc, char** argv) {
     }
   }
   const std::vector<std::string>& pictures = inputs.pictures;
-  if (inputs.skipped > 0)
-    std::cerr << "mosaiclab-batch: skipped " << inputs.skipped
-              << (inputs.skipped == 1 ? " file that is not a picture\n"
-                                      : " files that are not pictures\n");
   if (!options.report_dir.empty() && std::filesystem::exists(options.report_dir) &&
       !std::filesystem::is_directory(options.report_dir))
     throw TUsageError("--report: " + options.report_dir +
@@ -142,6 +138,12 @@ int Run(int argc, char** argv) {
       throw TUsageError("--report: " + ErrorBoxText(e.Message()));
     }
   }
+
+  // Said once the run is sure to go ahead (a usage error stays one line).
+  if (inputs.skipped > 0)
+    std::cerr << "mosaiclab-batch: skipped " << inputs.skipped
+              << (inputs.skipped == 1 ? " file that is not a picture\n"
+                                      : " files that are not pictures\n");
 
   TRunSettings settings;
   settings.report = report.get();

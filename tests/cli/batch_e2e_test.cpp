@@ -652,6 +652,7 @@ TEST_F(BatchProgram, FoldersAsDatasets) {
   // Without --ext, test/0001.bmp and test/0001.jpg would both be saved as test/0001.*.
   const TRun clash = RunProgram({"--recursive", "--save-dir", saved.string(), set.string()}, root_);
   EXPECT_EQ(clash.status, 2);
+  EXPECT_EQ(std::count(clash.err.begin(), clash.err.end(), '\n'), 1) << clash.err;
   EXPECT_NE(clash.err.find("--ext bmp"), std::string::npos) << clash.err;
   EXPECT_FALSE(fs::exists(saved));
 
