@@ -50,7 +50,8 @@ def _parser() -> argparse.ArgumentParser:
         description="Prints what mosaiclab-batch --format csv|json prints for the same PATHs "
         "(the same standard output and exit status), each picture processed on a "
         "dask.distributed worker. A folder stands for its .bmp, .jpg and .jpeg files, sorted "
-        "by name. Exit status: 0 when every picture succeeded, 1 when any failed (those the "
+        "by name; a folder that yields no picture is a usage error. The decoders' warnings and "
+        "the values each mean left out go to stderr, as the batch says them. Exit status: 0 when every picture succeeded, 1 when any failed (those the "
         "cluster could not process among them), 2 for a usage error, a cluster that cannot be "
         "started or joined (nothing printed then) or a worker that cannot import mosaiclab.",
     )
