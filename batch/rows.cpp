@@ -42,43 +42,68 @@ TRow PictureRow(const TPictureResult& result, std::size_t pair, const TRowLayout
   return row;
 }
 
-std::optional<long double> ColumnMean(const std::vector<std::optional<long double>>& values) {
+std::optional<long double> ColumnMean(const std::vector<std::optional<long double>>& values,
+                                      std::size_t* left_out) {
   long double sum = 0;
-  long long count = 0;
+  std::size_t count = 0;
+  std::size_t sentinels = 0;
   for (const std::optional<long double>& value : values) {
     if (!value) continue;
-    if (*value == kTooSmallToMeasure) return kTooSmallToMeasure;
+    if (*value == kTooSmallToMeasure) {
+      ++sentinels;
+      continue;
+    }
     sum += *value;
     ++count;
   }
-  if (count == 0) return std::nullopt;
+  if (left_out != nullptr) *left_out = count == 0 ? 0 : sentinels;
+  if (count == 0) return sentinels == 0 ? std::nullopt : std::optional(kTooSmallToMeasure);
   return sum / static_cast<long double>(count);
 }
 
-TRow MeanRow(const std::vector<TPictureResult>& results, std::size_t pair, const TRowLayout& layout,
-             const std::string& separator) {
-  // The columns from width on: width, height, each measure.
-  std::vector<std::vector<std::optional<long double>>> columns(2 + layout.measures_.size());
+namespace {
+
+// Each measure's values of pair `pair` over the pictures, in input order.
+std::vector<std::vector<std::optional<long double>>> MeasureColumns(
+    const std::vector<TPictureResult>& results, std::size_t pair, std::size_t measures) {
+  std::vector<std::vector<std::optional<long double>>> columns(measures);
   for (const TPictureResult& result : results) {
-    if (result.decoded) {
-      columns[0].push_back(static_cast<long double>(result.width));
-      columns[1].push_back(static_cast<long double>(result.height));
-    }
     const TPairResult& outcome = result.pairs[pair];
-    for (std::size_t i = 0; i < outcome.values.size(); ++i) {
-      if (outcome.values[i]) columns[2 + i].push_back(*outcome.values[i]);
+    for (std::size_t i = 0; i < outcome.values.size() && i < measures; ++i) {
+      if (outcome.values[i]) columns[i].push_back(*outcome.values[i]);
     }
   }
+  return columns;
+}
+
+}  // namespace
+
+TRow MeanRow(const std::vector<TPictureResult>& results, std::size_t pair, const TRowLayout& layout,
+             const std::string& separator) {
+  const auto columns = MeasureColumns(results, pair, layout.measures_.size());
   TRow row(layout.header_.size());
   row[0] = "mean";
   if (layout.pairs_chosen_) {
     row[1] = layout.pairs_[pair].pattern.Name();
     row[2] = layout.pairs_[pair].method->name;
   }
+  // Width and height stay empty: a mean size is no picture's.
   for (std::size_t c = 0; c < columns.size(); ++c) {
     if (const std::optional<long double> mean = ColumnMean(columns[c])) {
-      row[layout.width_column_ + c] = FloatToStr(*mean, separator);
+      row[layout.width_column_ + 2 + c] = FloatToStr(*mean, separator);
     }
   }
   return row;
+}
+
+TLeftOut MeanLeftOut(const std::vector<TPictureResult>& results, std::size_t pair,
+                     const TRowLayout& layout) {
+  const auto columns = MeasureColumns(results, pair, layout.Measures().size());
+  TLeftOut left_out;
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    std::size_t n = 0;
+    ColumnMean(columns[c], &n);
+    left_out.emplace_back(layout.Measures()[c]->caption, n);
+  }
+  return left_out;
 }

@@ -48,14 +48,15 @@ class TClearingWriter : public TOutputWriter {
     progress_.Clear();
     inner_.Begin();
   }
-  void Picture(const TRow& row) override {
+  void Picture(const TRow& row, const std::vector<std::string>& warnings) override {
     if (!rows_at_end_) progress_.Clear();
-    inner_.Picture(row);
+    inner_.Picture(row, warnings);
   }
-  void End(const std::vector<TRow>& mean_rows) override {
+  void End(const std::vector<TRow>& mean_rows, const std::vector<TLeftOut>& left_out) override {
     progress_.Clear();
-    inner_.End(mean_rows);
+    inner_.End(mean_rows, left_out);
   }
+  bool PointAlways() const override { return inner_.PointAlways(); }
 
  private:
   TOutputWriter& inner_;
@@ -63,25 +64,70 @@ class TClearingWriter : public TOutputWriter {
   bool rows_at_end_;
 };
 
+// What stderr says of a run besides its errors: each picture's decoder warnings, then how many
+// values each mean left out.
+void PrintNotes(const std::vector<TPictureResult>& results, const TRowLayout& layout) {
+  for (const TPictureResult& result : results)
+    for (const std::string& warning : result.warnings)
+      std::cerr << "mosaiclab-batch: " << result.file << ": warning: " << warning << "\n";
+  for (std::size_t pair = 0; pair < layout.Pairs().size(); ++pair) {
+    const std::string mean =
+        layout.PairsChosen() ? "mean of " + layout.Pairs()[pair].Name() : "mean";
+    for (const auto& [column, count] : MeanLeftOut(results, pair, layout)) {
+      if (count == 0) continue;
+      std::cerr << "mosaiclab-batch: " << mean << ": " << column << " left out " << count
+                << (count == 1 ? " value" : " values") << " of 1000000000 (too small to measure)\n";
+    }
+  }
+}
+
 int Run(int argc, char** argv) {
   const TBatchOptions options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
   if (options.help) {
     std::cout << UsageText();
     return 0;
   }
-  std::vector<std::string> pictures;
+  if (options.version) {
+    std::cout << VersionText();
+    return 0;
+  }
+  TFolderWalk walk;
+  walk.recursive = options.recursive;
+  walk.extensions = options.extensions;
+  TRunInputs inputs;
   try {
-    pictures = ExpandInputs(options.paths);
-    if (!options.save_dir.empty() || !options.report_dir.empty()) CheckDistinctSaveNames(pictures);
+    inputs = ExpandInputs(options.paths, walk);
   } catch (const TInputError& e) {
     throw TUsageError(e.what());
   }
+  if (!options.save_dir.empty() || !options.report_dir.empty()) {
+    try {
+      CheckDistinctSaveNames(inputs);
+    } catch (const TInputError& e) {
+      throw TUsageError((options.save_dir.empty() ? "--report: " : "--save-dir: ") +
+                        std::string(e.what()));
+    }
+  }
+  const std::vector<std::string>& pictures = inputs.pictures;
+  if (!options.report_dir.empty() && std::filesystem::exists(options.report_dir) &&
+      !std::filesystem::is_directory(options.report_dir))
+    throw TUsageError("--report: " + options.report_dir +
+                      " is a file: the report folder must be a folder or not exist yet");
   if (!options.save_dir.empty()) {
     std::error_code error;
     std::filesystem::create_directories(options.save_dir, error);
     if (!std::filesystem::is_directory(options.save_dir))
       throw TUsageError("--save-dir: cannot create folder " + options.save_dir +
                         (error ? ": " + error.message() : ""));
+    // The subfolders of a recursive walk, as the pictures' names have them.
+    for (const std::string& name : inputs.save_names) {
+      const std::filesystem::path folder =
+          std::filesystem::path(options.save_dir) / std::filesystem::path(name).parent_path();
+      std::filesystem::create_directories(folder, error);
+      if (!std::filesystem::is_directory(folder))
+        throw TUsageError("--save-dir: cannot create folder " + folder.string() +
+                          (error ? ": " + error.message() : ""));
+    }
   }
 
   std::unique_ptr<TRunReport> report;
@@ -93,11 +139,18 @@ int Run(int argc, char** argv) {
     }
   }
 
+  // Said once the run is sure to go ahead (a usage error stays one line).
+  if (inputs.skipped > 0)
+    std::cerr << "mosaiclab-batch: skipped " << inputs.skipped
+              << (inputs.skipped == 1 ? " file that is not a picture\n"
+                                      : " files that are not pictures\n");
+
   TRunSettings settings;
   settings.report = report.get();
   settings.picture.pairs = options.pairs;
   settings.pairs_chosen = options.pairs_chosen;
   settings.picture.save_dir = options.save_dir;
+  settings.save_names = inputs.save_names;
   settings.picture.error_map = options.error_map;
   settings.decimal_separator = options.decimal_separator;
   settings.jobs = options.jobs > 0
@@ -118,6 +171,7 @@ int Run(int argc, char** argv) {
                  progress.Show(done, total, path);
                });
   progress.Clear();
+  PrintNotes(results, layout);
   int status = ExitStatus(results);
   if (report) {
     // The report shows the first pair: its rows and its mean row.

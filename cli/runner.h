@@ -17,6 +17,9 @@ struct TRunSettings {
   int jobs = 1;                 // threads, at least 1; never more than there are pictures
   std::string decimal_separator = ".";
   TRunReport* report = nullptr;  // each picture's rows observed by it when set
+  // NAME of each picture's saved files and report pictures (TRunInputs::save_names); empty:
+  // SaveName of each path.
+  std::vector<std::string> save_names;
 
   // The columns of the rows: the pictures' pairs and measures.
   TRowLayout Layout() const { return TRowLayout(picture.pairs, picture.measures, pairs_chosen); }

@@ -73,7 +73,11 @@ class TPictureRun {
     if (settings_.save_dir.empty()) return std::nullopt;
     const std::string kind = SavedKind(image, pair, settings_.pair_names);
     return std::optional<TSavedFile>(
-        std::in_place, FullPath(SavedFilePath(settings_.save_dir, path_, kind)), w_, h_);
+        std::in_place,
+        FullPath(SavedFileOfName(
+            settings_.save_dir, settings_.save_name.empty() ? SaveName(path_) : settings_.save_name,
+            kind)),
+        w_, h_);
   }
 
   const std::string path_;
@@ -520,6 +524,7 @@ void TPictureRun::LastStage(TPairRun& pair) {
 TPictureResult TPictureRun::EveryPairFailed(const TStepError& error) {
   TPictureResult result;
   result.file = path_;
+  if (reader_ != nullptr) result.warnings = reader_->Warnings();  // what it said before failing
   for (const TRunPair& pair : settings_.pairs) {
     (void)pair;
     Fail(result.pairs.emplace_back(), error);
@@ -558,6 +563,7 @@ TPictureResult TPictureRun::Settle() {
   result.decoded = true;
   result.height = h_;
   result.width = w_;
+  result.warnings = reader_->Warnings();
   if (original_file_) original_file_->Commit();
   std::vector<bool> mosaicked;
   for (TPatternRun& pattern : patterns_) {
@@ -642,8 +648,13 @@ std::string SavedKind(TSavedImage image, const TRunPair& pair, bool pair_names) 
 
 std::string SavedFilePath(const std::string& save_dir, const std::string& picture,
                           const std::string& kind) {
+  return SavedFileOfName(save_dir, SaveName(picture), kind);
+}
+
+std::string SavedFileOfName(const std::string& save_dir, const std::string& name,
+                            const std::string& kind) {
   const std::string folder = save_dir.back() == '/' ? save_dir : save_dir + "/";
-  return folder + SaveName(picture) + "." + kind + ".bmp";
+  return folder + name + "." + kind + ".bmp";
 }
 
 TPictureResult RunPicture(const std::string& path, const TPictureRunSettings& settings) {

@@ -39,6 +39,9 @@ struct TPictureResult {
   std::int32_t height = 0;
   std::vector<TPairResult> pairs;  // one a pair of the run, in its order; a failed decode is
                                    // every pair's error
+  // What the decoder warned of, in its own words (a truncated or corrupt JPEG that it completed
+  // with grey rows): the values are still those of the rows it made. Empty for a clean file.
+  std::vector<std::string> warnings;
 
   bool Failed() const;  // some pair failed
 };
@@ -84,6 +87,8 @@ struct TPictureRunSettings {
   bool error_map = false;                                     // with save_dir: the heat maps too
   bool pair_names = false;  // the saved files named by their pattern and method (SavedKind)
   TPictureObserver* observer = nullptr;
+  // NAME of the saved files ("train/0001" from a folder's subfolder); empty: SaveName of the path.
+  std::string save_name;
   // The jobs' shared budget; the picture's working memory is reserved from it (waiting while
   // other jobs hold too much). Null: the machine's memory limit, checked, never waited for.
   TMemoryBudget* budget = nullptr;
@@ -103,6 +108,9 @@ std::string SavedKind(TSavedImage image, const TRunPair& pair, bool pair_names);
 // The saved file DIR/NAME.KIND.bmp of a picture.
 std::string SavedFilePath(const std::string& save_dir, const std::string& picture,
                           const std::string& kind);
+// The same of a NAME given (which may hold folders below DIR).
+std::string SavedFileOfName(const std::string& save_dir, const std::string& name,
+                            const std::string& kind);
 
 // Loads and mosaics one picture and reconstructs and measures it with every pair, writing its
 // files under save_dir when asked: NAME.original.bmp, each pattern's mosaic view, each pair's

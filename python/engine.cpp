@@ -557,6 +557,7 @@ std::vector<TBatchRow> ProcessPath(const std::string& path, const TRunChoice& ch
     row.values = result.pairs[p].values;
     row.values.resize(resolved.settings.measures.size());
     row.failed = result.pairs[p].failed;
+    row.warnings = result.warnings;
   }
   return rows;
 }
@@ -629,13 +630,15 @@ std::string TTextWriter::Begin() {
   return state_->Take();
 }
 
-std::string TTextWriter::Picture(const TCells& row) {
-  state_->writer->Picture(row);
+std::string TTextWriter::Picture(const TCells& row, const std::vector<std::string>& warnings) {
+  state_->writer->Picture(row, warnings);
   return state_->Take();
 }
 
-std::string TTextWriter::End(const std::vector<TCells>& mean_rows) {
-  state_->writer->End(mean_rows);
+std::string TTextWriter::End(
+    const std::vector<TCells>& mean_rows,
+    const std::vector<std::vector<std::pair<std::string, std::size_t>>>& left_out) {
+  state_->writer->End(mean_rows, left_out);
   return state_->Take();
 }
 

@@ -178,6 +178,7 @@ struct TBatchRow {
   std::optional<std::int32_t> height;
   std::vector<std::optional<long double>> values;
   bool failed = false;
+  std::vector<std::string> warnings;  // what the decoder warned of
 };
 // One row a pair, in the pairs' order.
 std::vector<TBatchRow> ProcessPath(const std::string& path, const TRunChoice& choice);
@@ -209,8 +210,11 @@ class TTextWriter {
   TTextWriter(const std::string& format, const TRunChoice& choice);
   ~TTextWriter();
   std::string Begin();
-  std::string Picture(const TCells& row);
-  std::string End(const std::vector<TCells>& mean_rows);  // one a pair
+  std::string Picture(const TCells& row, const std::vector<std::string>& warnings);
+  // The mean rows, one a pair, and each one's measures' columns with the number of values its
+  // mean left out (none given: nothing is said of them).
+  std::string End(const std::vector<TCells>& mean_rows,
+                  const std::vector<std::vector<std::pair<std::string, std::size_t>>>& left_out);
 
  private:
   struct TState;

@@ -570,6 +570,10 @@ py::object BatchRows(const std::string& file, const engine::TRunChoice& choice) 
     py::dict row = RowDict(columns, result.cells, result.width, result.height, true);
     row["values"] = ValuesTuple(result.values);
     row["failed"] = py::bool_(result.failed);
+    py::list warnings;
+    for (const std::string& warning : result.warnings)
+      warnings.append(Text(warning));
+    row["warnings"] = warnings;
     dicts.append(row);
   }
   if (choice.pairs.empty()) return dicts[0];
@@ -638,19 +642,37 @@ class TRowText {
         columns_(engine::ColumnNames(choice_)),
         writer_(format, choice_) {}
   py::bytes Begin() { return AsBytes(writer_.Begin()); }
+  // A row, with the decoder's warnings when it carries them.
   py::bytes Picture(const py::handle& row) {
-    return AsBytes(writer_.Picture(CellsArgument(columns_, row)));
+    std::vector<std::string> warnings;
+    if (row.contains("warnings"))
+      for (const py::handle warning : row["warnings"])
+        warnings.push_back(Bytes(warning, "warning"));
+    return AsBytes(writer_.Picture(CellsArgument(columns_, row), warnings));
   }
-  // The mean row, or a list of them, one a pair.
+  // The mean row, or a list of them, one a pair, each with the counts of values its means left
+  // out by column when it carries them ("mean_left_out").
   py::bytes End(const py::handle& means) {
-    std::vector<engine::TCells> rows;
+    std::vector<py::handle> listed;
     if (py::isinstance<py::dict>(means)) {
-      rows.push_back(CellsArgument(columns_, means));
+      listed.push_back(means);
     } else {
       for (const py::handle mean : py::reinterpret_borrow<py::iterable>(means))
-        rows.push_back(CellsArgument(columns_, mean));
+        listed.push_back(mean);
     }
-    return AsBytes(writer_.End(rows));
+    std::vector<engine::TCells> rows;
+    std::vector<std::vector<std::pair<std::string, std::size_t>>> left_out;
+    const std::vector<engine::TMeasureName> table = engine::MeasureNames();
+    for (const py::handle mean : listed) {
+      rows.push_back(CellsArgument(columns_, mean));
+      if (!mean.contains("mean_left_out")) continue;
+      const py::dict counts = mean["mean_left_out"].cast<py::dict>();
+      auto& counted = left_out.emplace_back();
+      for (const std::size_t i : engine::ChosenMeasures(choice_))
+        counted.emplace_back(table[i].caption, counts[Text(table[i].caption)].cast<std::size_t>());
+    }
+    if (left_out.size() != rows.size()) left_out.clear();  // said of every mean row or of none
+    return AsBytes(writer_.End(rows, left_out));
   }
 
  private:

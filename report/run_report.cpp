@@ -62,6 +62,9 @@ class TPictureReport : public TPictureObserver {
       result_.height = height;
       result_.width = width;
       if (height <= 0 || width <= 0) return;
+      // A name from a folder's subfolder ("train/0001") keeps its folder under the images.
+      if (result_.name.find('/') != std::string::npos)
+        std::filesystem::create_directories(std::filesystem::path(File("")).parent_path());
       for (std::size_t v = 0; v < kViewCount; ++v) {
         files_[v] = std::make_unique<TPngFileWriter>(File(kViewKinds[v]), width, height);
         thumbnails_[v].emplace(width, height);

@@ -40,7 +40,7 @@ def _process_as_given(full_path: str, given: str, pairs=None, measures=None, bor
 
 def expand_inputs(paths: Sequence[Any]) -> List[str]:
     """The batch's pictures for its PATH arguments: each folder becomes its .bmp, .jpg and
-    .jpeg files sorted by name; ValueError when a folder cannot be read."""
+    .jpeg files sorted by name; ValueError when a folder cannot be read or holds no picture."""
     return _core._expand_inputs(paths)
 
 
@@ -156,7 +156,8 @@ def _not_processed(given: str, error: str, pairs=None, measures=None, border=3):
     rows = []
     for cfa, method in _core._pairs_of(pairs):
         row: Row = {column: "" for column in _core._columns_of(pairs, measures, border)}
-        row.update(file=given, width=None, height=None, error=error, failed=True)
+        row.update(file=given, width=None, height=None, error=error, failed=True,
+                   warnings=[])
         if pairs is not None:
             row.update(cfa=cfa, method=method)
         row["values"] = _core._mean_row([], pairs, measures, border)["values"]  # no value
@@ -245,15 +246,41 @@ def rows_in_order(client, pictures: Sequence[str],
         yield row
 
 
+TOO_SMALL_TO_MEASURE = 1000000000
+
+
+def _mean_of_pair(rows: Sequence[Row], pairs, measures, border, pair: int) -> Row:
+    mean = _core._mean_row(rows, pairs, measures, border, pair)
+    columns = [column for column in _core._columns_of(pairs, measures, border)
+               if column not in ("file", "cfa", "method", "width", "height", "error")]
+    left_out = {}
+    for index, column in enumerate(columns):
+        present = [row["values"][index] for row in rows if row["values"][index] is not None]
+        sentinels = sum(value == TOO_SMALL_TO_MEASURE for value in present)
+        left_out[column] = sentinels if sentinels < len(present) else 0
+    mean["mean_left_out"] = left_out
+    return mean
+
+
 def mean_row(rows: Sequence[Row], pairs=None, measures=None, border=3):
-    """The batch's mean row of these rows: the cells by column name ("file" is "mean") and
-    "values", the column means as numpy.longdouble (the batch sums in long double in input
-    order), None where no picture has a value. With pairs, each row is a list of one a pair,
+    """The batch's mean row of these rows: the cells by column name ("file" is "mean", width
+    and height empty), "values", the column means as numpy.longdouble (the batch sums in long
+    double in input order), None where no picture has a value, and "mean_left_out", how many
+    values each mean left out by column: a value of 1000000000 (too small to measure) is left
+    out unless every picture with a value has it. With pairs, each row is a list of one a pair,
     and the mean rows are a list of one a pair."""
+    rows = list(rows)
     if pairs is None:
-        return _core._mean_row(rows, None, measures, border)
-    return [_core._mean_row([row[p] for row in rows], pairs, measures, border, p)
+        return _mean_of_pair(rows, None, measures, border, 0)
+    return [_mean_of_pair([row[p] for row in rows], pairs, measures, border, p)
             for p in range(len(_core._pairs_of(pairs)))]
+
+
+def left_out_lines(mean: Row, program: str) -> List[str]:
+    """What stderr says of a mean row's left-out values, as mosaiclab-batch says it."""
+    return [f"{program}: mean: {column} left out {count} value{'' if count == 1 else 's'} of "
+            f"1000000000 (too small to measure)"
+            for column, count in mean["mean_left_out"].items() if count]
 
 
 def run_dataset(paths: Sequence[Any], client=None,

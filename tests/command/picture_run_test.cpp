@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -26,6 +27,7 @@
 #include "platform/bitmap.h"
 #include "platform/bmp/bmp_writer.h"
 #include "tests/platform/jpeg_craft.h"
+#include "tests/test_support.h"
 #include "whole_picture.h"
 
 namespace {
@@ -357,6 +359,64 @@ TEST_F(PictureRunTest, ADecodeFailingPartWayFailsEveryPairAndLeavesNoFile) {
       EXPECT_FALSE(value.has_value());
   }
   EXPECT_TRUE(FilesIn(settings.save_dir).empty());
+}
+
+// Whether this process runs libjpeg's plain float inverse DCT, which can raise the "invalid"
+// flag inside a decode; else the test runs again in a fresh process that does (the library picks
+// its code once).
+bool InPlainIdctProcess(const char* test) {
+  const char* forced = std::getenv("JSIMD_FORCENONE");
+  if (forced != nullptr && std::string(forced) == "1") return true;
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  const std::string command =
+      "JSIMD_FORCENONE=1 '" + self + "' --gtest_filter=" + test + " >/dev/null 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0) << test << " failed with the plain inverse DCT";
+  return false;
+}
+
+// A fault the decode raised is found only once its last row is out, when every file has had
+// all its rows: the picture fails with it and none of its files is kept.
+TEST_F(PictureRunTest, AFaultFoundAfterTheLastRowLeavesNoFile) {
+  if (!InPlainIdctProcess("PictureRunTest.AFaultFoundAfterTheLastRow*")) return;
+  const std::vector<std::uint8_t> extreme = jpeg_craft::ExtremeCoefficients();
+  const std::string picture = (root_ / "extreme.jpg").string();
+  std::ofstream(picture, std::ios::binary)
+      .write(reinterpret_cast<const char*>(extreme.data()),
+             static_cast<std::streamsize>(extreme.size()));
+  TPictureRunSettings settings;
+  settings.save_dir = (root_ / "saved").string();
+  settings.error_map = true;
+  fs::create_directories(settings.save_dir);
+  const TPictureResult result = RunPicture(picture, settings);
+  EXPECT_FALSE(result.decoded);
+  EXPECT_EQ(result.pairs.at(0).error, "Invalid floating point operation.");
+  EXPECT_TRUE(FilesIn(settings.save_dir).empty());
+}
+
+// A JPEG the decoder completes is measured as it made it, its warnings in the result; a clean
+// one has none.
+TEST_F(PictureRunTest, TheDecodersWarningsGoWithTheResult) {
+  std::ifstream in(testing_support::Fixture("jpeg/cmyk-13x9.jpg"), std::ios::binary);
+  const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {"whole.jpg", whole, {}},
+      {"cut.jpg",
+       whole.substr(0, 500),  // inside the scan
+       {"Premature end of JPEG file", "Corrupt JPEG data: premature end of data segment"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string picture = (root_ / c.name).string();
+    std::ofstream(picture, std::ios::binary) << c.bytes;
+    const TPictureResult result = RunPicture(picture, TPictureRunSettings{});
+    EXPECT_TRUE(result.decoded);
+    EXPECT_FALSE(result.Failed()) << result.pairs[0].ErrorText();
+    EXPECT_EQ(result.warnings, c.warnings);
+  }
 }
 
 // Keeps every pair's rows as they pass (pairs come from their own threads).

@@ -243,7 +243,7 @@ def test_process_with_pairs_and_measures_is_the_batchs_row():
                                    "MeanDCIELab")]
     # The chosen measures, as the functions give them; the row ready for json.
     row = mosaiclab.process(picture, measures=["cpsnr", "SSIM"], border=0)
-    assert [k for k in row if k not in ("values", "failed")] == \
+    assert [k for k in row if k not in ("values", "failed", "warnings")] == \
            ["file", "width", "height", "CPSNR", "SSIM", "error"]
     rgb = mosaiclab.load(picture)
     recovered = mosaiclab.demosaic(mosaiclab.mosaic(rgb))
