@@ -922,7 +922,8 @@ column name ()" +
            columns + R"(; with pairs "cfa" and "method" after "file"), each the text mosaiclab-batch
 prints ("" when empty) except "width" and "height", ints (None when the picture was not
 decoded); plus "values", the measures as numpy.longdouble beside their texts (None when one
-failed), and "failed", whether any step failed. to_float() makes a row ready for json.dumps.)";
+failed), "failed", whether any step failed, and "warnings", what the decoder warned of (a
+truncated JPEG completed with grey rows), each in its own words. to_float() makes a row ready for json.dumps.)";
   }();
   m.def("process", &Process, py::arg("path"), py::arg("pairs") = py::none(),
         py::arg("measures") = py::none(), py::arg("border") = 3, process_doc.c_str());

@@ -110,7 +110,8 @@ def save_png(array: _RGB, path: _Path) -> None:
 def process(path: _Path, pairs: _Names = None, measures: _Names = None,
             border: int = 3) -> Union[_Row, List[_Row]]:
     """The batch's row of one picture (a list of one a pair with pairs): the cells by column
-    name (width and height as int), "values" (numpy.longdouble or None) and "failed"."""
+    name (width and height as int), "values" (numpy.longdouble or None), "failed" and
+    "warnings"."""
 
 def run_dataset(
     paths: Union[_Path, Sequence[_Path]],
