@@ -531,6 +531,10 @@ TCells ColumnNames(const TRunChoice& choice) {
   return LayoutOf(Resolve(choice)).Header();
 }
 
+std::string PairName(const std::string& pattern, const std::string& method) {
+  return PairOf(pattern, method).Name();
+}
+
 std::vector<std::pair<std::string, std::string>> ChosenPairs(const TRunChoice& choice) {
   std::vector<std::pair<std::string, std::string>> names;
   for (const TRunPair& pair : Resolve(choice).settings.pairs)

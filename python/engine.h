@@ -166,6 +166,9 @@ void CheckChoice(const TRunChoice& choice);
 // The batch's columns: file (cfa, method), width, height, the measures, error.
 using TCells = std::vector<std::string>;
 TCells ColumnNames(const TRunChoice& choice);
+// PATTERN:METHOD of the pair --cfa and --method choose (`method` empty: the pattern's default).
+// TArgumentError.
+std::string PairName(const std::string& pattern, const std::string& method);
 // The run's pairs, as their cfa and method cells name them.
 std::vector<std::pair<std::string, std::string>> ChosenPairs(const TRunChoice& choice);
 // The places in MeasureNames() of the run's measures, in its column order.

@@ -952,6 +952,17 @@ truncated JPEG completed with grey rows), each in its own words. to_float() make
       py::arg("path"), "_full_path(path) -> str\n\nThe full path the batch opens a picture by.");
   m.attr("_columns") = Columns(engine::TRunChoice{});
   m.def(
+      "_pair_of",
+      [](const py::object& pattern, const py::object& method) {
+        const std::string pattern_text =
+            pattern.is_none() ? std::string("stripe") : Bytes(pattern, "pattern");
+        const std::string method_text = method.is_none() ? std::string() : Bytes(method, "method");
+        return Text(engine::PairName(pattern_text, method_text));
+      },
+      py::arg("pattern") = py::none(), py::arg("method") = py::none(),
+      "_pair_of(pattern=None, method=None) -> str\n\nPATTERN:METHOD of the pair the batch's "
+      "--cfa and --method choose.");
+  m.def(
       "_pairs_of",
       [](const py::object& pairs) {
         py::list names;

@@ -79,6 +79,12 @@ def _parser() -> argparse.ArgumentParser:
         "(default: %(default)g)",
     )
     parser.add_argument("--format", choices=("csv", "json"), default="csv", help="default: csv")
+    parser.add_argument("--cfa", metavar="PATTERN", help="the colour-filter pattern, as the "
+                        "batch's --cfa (rows gain cfa and method columns)")
+    parser.add_argument("--method", metavar="NAME", help="the reconstruction method, as the "
+                        "batch's --method (default: the pattern's)")
+    parser.add_argument("--compare", metavar="PAIR,...", help="the pairs PATTERN:METHOD to "
+                        "compare side by side, as the batch's --compare")
     parser.add_argument("--version", action="version", version=f"mosaiclab {_core.__version__}")
     parser.add_argument("paths", nargs="+", metavar="PATH", help="a picture or a folder")
     return parser
@@ -86,6 +92,11 @@ def _parser() -> argparse.ArgumentParser:
 
 def main(argv: Optional[List[str]] = None) -> int:
     args = _parser().parse_args(argv)
+    try:
+        pairs = _chosen_pairs(args)
+    except ValueError as error:
+        print(f"mosaiclab: {error}", file=sys.stderr)
+        return 2
     if args.scheduler is not None:
         try:
             check_scheduler_address(args.scheduler)
@@ -108,7 +119,7 @@ def main(argv: Optional[List[str]] = None) -> int:
                 print(f"mosaiclab: cannot start or join the cluster: {error}", file=sys.stderr)
                 return 2
         out = sys.stdout.buffer
-        writer = _core._TextWriter(args.format)
+        writer = _core._TextWriter(args.format, pairs)
         begun = False
 
         def emit(text: bytes) -> None:
@@ -124,26 +135,46 @@ def main(argv: Optional[List[str]] = None) -> int:
         rows = []
         if client is not None:
             try:
-                for row in rows_in_order(client, pictures, args.worker_timeout):
-                    rows.append(row)
+                for picture in rows_in_order(client, pictures, args.worker_timeout, pairs):
+                    rows.append(picture)
                     begin()
-                    emit(writer.picture(row))
+                    for row in picture if pairs is not None else [picture]:
+                        emit(writer.picture(row))
             except ClusterError as error:
                 print(f"mosaiclab: {error}", file=sys.stderr)
                 return 2
         begin()
-        mean = mean_row(rows)
+        mean = mean_row(rows, pairs)
         emit(writer.end(mean))
+    # With pairs a picture has a row a pair, each carrying the picture's warnings and error.
+    every = [row for picture in rows for row in picture] if pairs is not None else rows
+    rows = [picture[0] for picture in rows] if pairs is not None else rows
     for row in rows:
         for warning in row.get("warnings", ()):
             print(f"mosaiclab: {row['file']}: warning: {warning}", file=sys.stderr)
-    for line in left_out_lines(mean, "mosaiclab"):
-        print(line, file=sys.stderr)
+    for mean_of_pair in mean if pairs is not None else [mean]:
+        for line in left_out_lines(mean_of_pair, "mosaiclab"):
+            print(line, file=sys.stderr)
     left = sum(row["error"] == no_worker_error(args.worker_timeout) for row in rows)
     if left:
         print(f"mosaiclab: the cluster has had no worker for {args.worker_timeout:.15g} s: "
               f"{left} of {len(rows)} pictures not processed", file=sys.stderr)
-    return 1 if any(row["failed"] for row in rows) else 0
+    return 1 if any(row["failed"] for row in every) else 0
+
+
+def _chosen_pairs(args) -> Optional[List[str]]:
+    # The pairs --cfa, --method and --compare choose, checked before any picture is read, as
+    # the batch checks them.
+    if args.compare is not None:
+        if args.cfa is not None or args.method is not None:
+            raise ValueError("--compare names the pairs: not with --cfa or --method")
+        pairs = args.compare.split(",")
+    elif args.cfa is not None or args.method is not None:
+        pairs = [_core._pair_of(args.cfa, args.method)]
+    else:
+        return None
+    _core._columns_of(pairs)
+    return pairs
 
 
 if __name__ == "__main__":

@@ -7,7 +7,7 @@ import numpy
 import pytest
 
 import mosaiclab
-from conftest import SAMPLES, bmp_pixels, csv_rows, run_batch
+from conftest import ROOT, SAMPLES, bmp_pixels, csv_rows, run_batch, run_module
 
 RNG = numpy.random.default_rng(11)
 BAYER = ("rggb", "bggr", "grbg", "gbrg")
@@ -301,3 +301,23 @@ def test_run_dataset_with_pairs_gives_the_batchs_rows_and_means():
             assert ("" if row[column] is None else str(row[column])) == text, column
         assert row["CPSNR"] == ("" if row["values"][-1] is None
                                 else mosaiclab.float_to_str(row["values"][-1]))
+
+
+@pytest.mark.parametrize("arguments", [
+    ["--compare", "rggb:menon,stripe:gradient", "--format", "json"],
+    ["--cfa", "xtrans"],
+])
+def test_module_prints_the_batchs_pairs(arguments):
+    paths = ["samples/", "missing.jpg"]
+    module = run_module(["--workers", "1", *arguments, *paths], cwd=ROOT)
+    batch = run_batch(arguments + paths, cwd=ROOT)
+    assert (module.returncode, batch.returncode) == (1, 1), module.stderr
+    assert module.stdout == batch.stdout
+
+
+def test_module_refuses_the_batchs_bad_pairs():
+    for arguments in (["--compare", "rggb:gradient"], ["--cfa", "rggb", "--compare", "x:y"],
+                      ["--method", "menon"]):
+        result = run_module([*arguments, "samples/"], cwd=ROOT)
+        assert result.returncode == 2 and result.stdout == b"", arguments
+        assert result.stderr.count(b"\n") == 1, result.stderr
