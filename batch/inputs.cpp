@@ -1,22 +1,16 @@
 #include "batch/inputs.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <map>
 #include <system_error>
 
+#include "command/load_picture.h"
 #include "command/picture_run.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Lower(std::string text) {
-  for (char& c : text)
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 std::vector<std::string> FolderPictures(const std::string& folder) {
   std::vector<std::string> names;
@@ -39,10 +33,7 @@ std::vector<std::string> FolderPictures(const std::string& folder) {
 }  // namespace
 
 bool IsPictureName(const std::string& name) {
-  const std::size_t dot = name.find_last_of('.');
-  if (dot == std::string::npos) return false;
-  const std::string extension = Lower(name.substr(dot + 1));
-  return extension == "bmp" || extension == "jpg" || extension == "jpeg";
+  return IsReadablePictureName(name);
 }
 
 std::vector<std::string> ExpandInputs(const std::vector<std::string>& paths) {

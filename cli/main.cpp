@@ -10,6 +10,7 @@
 #include "batch/output.h"
 #include "cli/options.h"
 #include "cli/runner.h"
+#include "command/load_picture.h"
 #include "platform/errors.h"
 #include "platform/messages.h"
 #include "report/run_report.h"
@@ -84,6 +85,12 @@ int Run(int argc, char** argv) {
                         (error ? ": " + error.message() : ""));
   }
 
+  for (const TScoreSource& score : options.scores) {
+    std::error_code error;
+    if (!std::filesystem::is_directory(score.dir, error))
+      throw TUsageError("--score " + score.name + ": " + score.dir + " is no folder");
+  }
+
   std::unique_ptr<TRunReport> report;
   if (!options.report_dir.empty()) {
     try {
@@ -99,6 +106,13 @@ int Run(int argc, char** argv) {
   settings.pairs_chosen = options.pairs_chosen;
   settings.picture.save_dir = options.save_dir;
   settings.picture.error_map = options.error_map;
+  // The batch reads every format it knows (the window keeps its own rule).
+  settings.picture.open = OpenAnyPicture;
+  settings.picture.measures = options.measures;
+  settings.picture.border = options.border;
+  settings.picture.save_format = options.save_format;
+  settings.picture.save_raw = options.save_raw;
+  settings.scores = options.scores;
   settings.decimal_separator = options.decimal_separator;
   settings.jobs = options.jobs > 0
                       ? options.jobs

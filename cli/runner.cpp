@@ -35,6 +35,8 @@ std::vector<TPictureResult> RunBatch(const std::vector<std::string>& pictures,
       }
       TPictureResult result = RunPicture(pictures[i], run);
       observer.reset();
+      for (const TScoreSource& score : settings.scores)
+        result.pairs.push_back(ScorePicture(pictures[i], score, picture_settings));
       {
         std::lock_guard<std::mutex> lock(mutex);
         slots[i] = std::move(result);
@@ -80,7 +82,7 @@ std::vector<TPictureResult> RunBatch(const std::vector<std::string>& pictures,
   for (std::thread& thread : threads)
     thread.join();
   std::vector<TRow> means;
-  for (std::size_t pair = 0; pair < layout.Pairs().size(); ++pair)
+  for (std::size_t pair = 0; pair < layout.Entries(); ++pair)
     means.push_back(MeanRow(results, pair, layout, settings.decimal_separator));
   writer.End(means);
   return results;

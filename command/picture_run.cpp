@@ -72,8 +72,15 @@ class TPictureRun {
   std::optional<TSavedFile> SavedFile(TSavedImage image, const TRunPair& pair) const {
     if (settings_.save_dir.empty()) return std::nullopt;
     const std::string kind = SavedKind(image, pair, settings_.pair_names);
-    return std::optional<TSavedFile>(
-        std::in_place, FullPath(SavedFilePath(settings_.save_dir, path_, kind)), w_, h_);
+    // The raw samples are grey: a PGM unless PNG is asked for.
+    const bool raw = image == TSavedImage::kRaw;
+    const TSaveFormat format = raw && settings_.save_format != TSaveFormat::kPng
+                                   ? TSaveFormat::kPgm
+                                   : settings_.save_format;
+    const std::string path =
+        FullPath(SavedFilePath(settings_.save_dir, path_, kind, SaveFormatExtension(format)));
+    return std::optional<TSavedFile>(std::in_place, format, path, w_, h_,
+                                     raw ? TRowSamples::kGrey : TRowSamples::kBgr);
   }
 
   const std::string path_;
@@ -90,7 +97,12 @@ class TPictureRun {
   std::deque<TPatternRun> patterns_;
   std::deque<TPairRun> pairs_;
   std::vector<std::size_t> pipeline_measures_, last_measures_;  // by stage, places in the run's
-  bool heat_maps_ = false;                                      // some pair makes one
+  // By the run's measures: the PSNRs that read their values from one TChannelSums of the pair,
+  // where at least two share its region (0: the window's; 1: the run's border, when not 3);
+  // -1 for a measure with its own accumulator. The first measure of each group.
+  std::vector<int> sums_group_;
+  std::optional<std::size_t> sums_first_[2];
+  bool heat_maps_ = false;  // some pair makes one
   std::optional<TSavedFile> original_file_;
 
   TRowCarver rows_{0};
@@ -199,6 +211,19 @@ void TPictureRun::Plan() {
   for (std::size_t i = 0; i < settings_.measures.size(); ++i)
     (settings_.measures[i]->stage == TMeasureStage::kPipeline ? pipeline_measures_ : last_measures_)
         .push_back(i);
+  // The PSNRs of one region share one pass over the rows when there are several of them.
+  const auto group_of = [&](const TMeasure& measure) {
+    if (measure.from_sums == nullptr || measure.stage != TMeasureStage::kPipeline) return -1;
+    return measure.sums_region == TSumsRegion::kWindow || settings_.border == kWindowBorder ? 0 : 1;
+  };
+  int members[2] = {0, 0};
+  for (const TMeasure* measure : settings_.measures)
+    if (const int g = group_of(*measure); g >= 0) ++members[g];
+  for (std::size_t i = 0; i < settings_.measures.size(); ++i) {
+    const int g = group_of(*settings_.measures[i]);
+    sums_group_.push_back(g >= 0 && members[g] >= 2 ? g : -1);
+    if (sums_group_.back() >= 0 && !sums_first_[g]) sums_first_[g] = i;
+  }
 }
 
 // A decoded row: OriginalImage's row, the heat maps' Lab of it, each sampled pattern's mosaic.
@@ -251,6 +276,8 @@ void TPictureRun::Prepare() {
   for (TPatternRun& pattern : patterns_) {
     pattern.file = SavedFile(TSavedImage::kMosaic, pattern.first_pair);
     if (pattern.file) pattern.view.resize(3 * static_cast<std::size_t>(w_));
+    if (settings_.save_raw && !pattern.pattern.IsStripe())
+      pattern.raw = SavedFile(TSavedImage::kRaw, pattern.first_pair);
   }
   std::size_t consumers = 0;
   for (TPairRun& pair : pairs_) {
@@ -258,10 +285,16 @@ void TPictureRun::Prepare() {
     pair.consumer = consumers++;
     pair.recovered_file = SavedFile(TSavedImage::kRecovered, pair.pair);
     if (settings_.error_map) pair.map_file = SavedFile(TSavedImage::kDeltaE, pair.pair);
-    for (const TMeasure* measure : settings_.measures) {
+    for (int g = 0; g < 2; ++g)
+      if (sums_first_[g]) pair.sums[g].emplace(h_, w_, g == 0 ? kWindowBorder : settings_.border);
+    for (std::size_t i = 0; i < settings_.measures.size(); ++i) {
       TStep& step = pair.measure_steps.emplace_back();
+      if (sums_group_[i] >= 0) {  // read from the pair's sums
+        pair.measures.emplace_back();
+        continue;
+      }
       try {
-        pair.measures.push_back(measure->start(h_, w_, settings_.border));
+        pair.measures.push_back(settings_.measures[i]->start(h_, w_, settings_.border));
       } catch (...) {
         pair.measures.emplace_back();
         step.Fail(std::current_exception());
@@ -347,8 +380,11 @@ void TPictureRun::Reader() {
         }
         if (slot->lab != nullptr) slot->lab->ready = false;
         if (original_file_) original_file_->Row(row, bgr);
-        for (TPatternRun& pattern : patterns_)
+        for (std::size_t p = 0; p < patterns_.size(); ++p) {
+          TPatternRun& pattern = patterns_[p];
           if (pattern.file) pattern.file->Row(row, pattern.view.data());
+          if (pattern.raw) pattern.raw->Row(row, slot->patterns[p].samples);
+        }
         decoded_->Publish(row);
       }
     }
@@ -451,8 +487,13 @@ void TPictureRun::Done(TPairRun& pair, std::int32_t row) {
   const TRGBPixel* reconstructed = out.recovered;
   if (out.view != nullptr) PaintRecoveredRow(reconstructed, out.view, w_);
   if (pair.recovered_file) pair.recovered_file->Row(row, out.view);
-  // The four PSNRs add the same per-channel squared differences: a pass that gives the three
-  // channel sums of the row once would be fed here, the four taking their sums from it.
+  // The PSNRs that share a region add the same per-channel squared differences: one pass gives
+  // the row's three channel sums to all of them.
+  for (int g = 0; g < 2; ++g) {
+    if (!pair.sums[g]) continue;
+    pair.sums[g]->AddRows(&original, &reconstructed, row, 1);
+    pair.measure_steps[*sums_first_[g]].guard.Collect();
+  }
   for (const std::size_t i : pipeline_measures_) {
     if (!pair.measures[i]) continue;
     pair.measures[i]->AddRows(&original, &reconstructed, row, 1);
@@ -543,8 +584,10 @@ TPictureResult TPictureRun::Settle() {
       std::any_of(pairs_.begin(), pairs_.end(), [](const TPairRun& p) { return p.stopped; });
   if (stopped || decode_error_) {
     if (original_file_) original_file_->Abandon();
-    for (TPatternRun& pattern : patterns_)
+    for (TPatternRun& pattern : patterns_) {
       if (pattern.file) pattern.file->Abandon();
+      if (pattern.raw) pattern.raw->Abandon();
+    }
     for (TPairRun& pair : pairs_) {
       if (pair.recovered_file) pair.recovered_file->Abandon();
       if (pair.map_file) pair.map_file->Abandon();
@@ -563,6 +606,7 @@ TPictureResult TPictureRun::Settle() {
   for (TPatternRun& pattern : patterns_) {
     mosaicked.push_back(!pattern.step.Settle());
     if (pattern.file) mosaicked.back() ? pattern.file->Commit() : pattern.file->Abandon();
+    if (pattern.raw) mosaicked.back() ? pattern.raw->Commit() : pattern.raw->Abandon();
   }
   std::vector<bool> complete;
   for (TPairRun& pair : pairs_) {
@@ -572,6 +616,7 @@ TPictureResult TPictureRun::Settle() {
     const bool pattern_done = mosaicked[pair.pattern];
     if (!pattern_done) Fail(out, *pattern.step.error);
     if (pattern.file && pattern.file->Error()) Fail(out, *pattern.file->Error());
+    if (pattern.raw && pattern.raw->Error()) Fail(out, *pattern.raw->Error());
     const bool reconstructed = pattern_done && !pair.demosaic.Settle();
     if (pattern_done && !reconstructed) Fail(out, *pair.demosaic.error);
     if (pair.recovered_file) {
@@ -583,7 +628,11 @@ TPictureResult TPictureRun::Settle() {
         TStep& step = pair.measure_steps[i];
         if (!step.Settle()) {
           try {
-            out.values[i] = Guarded([&] { return pair.measures[i]->Value(); });
+            const int g = sums_group_[i];
+            out.values[i] = Guarded([&] {
+              return g >= 0 ? settings_.measures[i]->from_sums(*pair.sums[g])
+                            : pair.measures[i]->Value();
+            });
           } catch (...) {
             step.Fail(std::current_exception());
           }
@@ -636,14 +685,16 @@ std::string SavedKind(TSavedImage image, const TRunPair& pair, bool pair_names) 
       return named(true, "recovered");
     case TSavedImage::kDeltaE:
       return named(true, "deltae");
+    case TSavedImage::kRaw:
+      return named(false, "raw");
   }
   return "";
 }
 
 std::string SavedFilePath(const std::string& save_dir, const std::string& picture,
-                          const std::string& kind) {
+                          const std::string& kind, const std::string& extension) {
   const std::string folder = save_dir.back() == '/' ? save_dir : save_dir + "/";
-  return folder + SaveName(picture) + "." + kind + ".bmp";
+  return folder + SaveName(picture) + "." + kind + extension;
 }
 
 TPictureResult RunPicture(const std::string& path, const TPictureRunSettings& settings) {
