@@ -7,12 +7,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "imaging/working_images.h"
 #include "metrics/psnr/channel_sums.h"
+#include "metrics/srgb/srgb_group.h"
 
 // A measure fed the rows of both images top to bottom (OriginalImage's, RecoveredImage's), each
 // once, then asked for its value: as its command computes it over the whole images, bit for bit.
@@ -50,6 +52,9 @@ struct TMeasure {
   // window's (border 3), or the run's border.
   long double (*from_sums)(const TChannelSums& sums);
   TSumsRegion sums_region;
+  // Which of the measures on sRGB-decoded Lab this is (none for the others): a run that takes
+  // several of them feeds one TSrgbGroup, which converts each row once for all.
+  std::optional<TSrgbMeasure> srgb;
 };
 
 // The border the added measures leave out when none is chosen: the window's.

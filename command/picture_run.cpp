@@ -102,6 +102,10 @@ class TPictureRun {
   // -1 for a measure with its own accumulator. The first measure of each group.
   std::vector<int> sums_group_;
   std::optional<std::size_t> sums_first_[2];
+  // By the run's measures: whether it is read from the pair's TSrgbGroup (when the last stage
+  // takes at least two of DE76, DE2000 and Zipper), and the group's first measure.
+  std::vector<bool> in_srgb_group_;
+  std::optional<std::size_t> srgb_first_;
   bool heat_maps_ = false;  // some pair makes one
   std::optional<TSavedFile> original_file_;
 
@@ -224,6 +228,17 @@ void TPictureRun::Plan() {
     sums_group_.push_back(g >= 0 && members[g] >= 2 ? g : -1);
     if (sums_group_.back() >= 0 && !sums_first_[g]) sums_first_[g] = i;
   }
+  // The measures on sRGB-decoded Lab share each row's conversion when there are several.
+  const auto shares_lab = [](const TMeasure& measure) {
+    return measure.srgb.has_value() && measure.stage == TMeasureStage::kLast;
+  };
+  const auto lab_members =
+      std::count_if(settings_.measures.begin(), settings_.measures.end(),
+                    [&](const TMeasure* measure) { return shares_lab(*measure); });
+  for (std::size_t i = 0; i < settings_.measures.size(); ++i) {
+    in_srgb_group_.push_back(lab_members >= 2 && shares_lab(*settings_.measures[i]));
+    if (in_srgb_group_.back() && !srgb_first_) srgb_first_ = i;
+  }
 }
 
 // A decoded row: OriginalImage's row, the heat maps' Lab of it, each sampled pattern's mosaic.
@@ -287,9 +302,21 @@ void TPictureRun::Prepare() {
     if (settings_.error_map) pair.map_file = SavedFile(TSavedImage::kDeltaE, pair.pair);
     for (int g = 0; g < 2; ++g)
       if (sums_first_[g]) pair.sums[g].emplace(h_, w_, g == 0 ? kWindowBorder : settings_.border);
+    bool srgb[3] = {false, false, false};  // by TSrgbMeasure
+    for (std::size_t i = 0; i < settings_.measures.size(); ++i)
+      if (in_srgb_group_[i]) srgb[static_cast<int>(*settings_.measures[i]->srgb)] = true;
+    std::exception_ptr srgb_error;  // every member's, when the group cannot be had
+    if (srgb_first_) {
+      try {
+        pair.srgb.emplace(h_, w_, settings_.border, srgb[0], srgb[1], srgb[2]);
+      } catch (...) {
+        srgb_error = std::current_exception();
+      }
+    }
     for (std::size_t i = 0; i < settings_.measures.size(); ++i) {
       TStep& step = pair.measure_steps.emplace_back();
-      if (sums_group_[i] >= 0) {  // read from the pair's sums
+      if (in_srgb_group_[i] && srgb_error) step.Fail(srgb_error);
+      if (sums_group_[i] >= 0 || in_srgb_group_[i]) {  // read from the pair's sums or group
         pair.measures.emplace_back();
         continue;
       }
@@ -528,6 +555,10 @@ void TPictureRun::LastStage(TPairRun& pair) {
       if (slot == nullptr) return;  // the pipeline stopped
       const TRGBPixel* original = slot->held.original;
       const TRGBPixel* reconstructed = slot->recovered;
+      if (pair.srgb) {
+        pair.srgb->AddRows(&original, &reconstructed, r, 1);
+        pair.measure_steps[*srgb_first_].guard.Collect();
+      }
       for (const std::size_t i : last_measures_) {
         if (!pair.measures[i]) continue;
         pair.measures[i]->AddRows(&original, &reconstructed, r, 1);
@@ -630,8 +661,9 @@ TPictureResult TPictureRun::Settle() {
           try {
             const int g = sums_group_[i];
             out.values[i] = Guarded([&] {
-              return g >= 0 ? settings_.measures[i]->from_sums(*pair.sums[g])
-                            : pair.measures[i]->Value();
+              if (g >= 0) return settings_.measures[i]->from_sums(*pair.sums[g]);
+              if (in_srgb_group_[i]) return pair.srgb->Value(*settings_.measures[i]->srgb);
+              return pair.measures[i]->Value();
             });
           } catch (...) {
             step.Fail(std::current_exception());

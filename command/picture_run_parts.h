@@ -24,6 +24,7 @@
 #include "imaging/working_images.h"
 #include "metrics/cielab/cielab.h"
 #include "metrics/psnr/channel_sums.h"
+#include "metrics/srgb/srgb_group.h"
 #include "platform/large_block.h"
 #include "platform/memory.h"
 #include "platform/row_file_writer.h"
@@ -240,6 +241,8 @@ struct TPairRun {
   // The channel sums of the PSNRs that share them (TPictureRun's sums groups): the window's
   // region, and the run's border when it is another.
   std::optional<TChannelSums> sums[2];
+  // The measures on sRGB-decoded Lab that share each row's conversion (TPictureRun's).
+  std::optional<TSrgbGroup> srgb;
   TStep map;
   TFaultGuard stray;  // the observer's, and whatever else no value depends on
   std::optional<TSavedFile> recovered_file, map_file;
