@@ -41,6 +41,8 @@ constexpr std::int32_t kReadRows = 16;       // rows the reader decodes at a tim
 constexpr std::int32_t kRecoveredRows = 16;  // rows between a pair's pipeline and its last stage
 constexpr std::int32_t kDecodedRows = 32;    // decoded rows held: the reconstructions' lookahead
                                              // and the rows the last stages have still to measure
+// The consumer of a pair's reconstructed rows that the Lab stage is (the last stage is 0).
+constexpr std::size_t kLabConsumer = 1;
 // The most rows a method may ask for beyond the row it is to hand back next while its pair holds
 // them in the ring: with the rows its last stage holds, they always fit.
 constexpr std::int32_t kRingLookahead = kDecodedRows - kRecoveredRows - 1;
@@ -65,6 +67,7 @@ class TPictureRun {
   THeldRow Copy(TPairRun& pair, const THeldRow& held);
   void Done(TPairRun& pair, std::int32_t row);
   void LastStage(TPairRun& pair);
+  void LabStage(TPairRun& pair);
   const TLabPixel* OriginalLab(TPairRun& pair, const THeldRow& held);
   TPictureResult Settle();
   TPictureResult EveryPairFailed(const TStepError& error);
@@ -363,7 +366,8 @@ void TPictureRun::Prepare() {
       slot.recovered = rows_.Take<TRGBPixel>();
       if (pair.views) slot.view = rows_.Take<std::uint8_t>(3);
     }
-    pair.recovered = std::make_unique<TRowRing<TRecoveredRow>>(std::move(recovered));
+    pair.recovered =
+        std::make_unique<TRowRing<TRecoveredRow>>(std::move(recovered), pair.srgb ? 2 : 1);
     if (pair.heat_map) {
       pair.own_lab = rows_.Take<TLabPixel>();
       pair.delta_e = rows_.Take<double>();
@@ -426,6 +430,8 @@ void TPictureRun::Reader() {
 void TPictureRun::RunPair(TPairRun& pair) {
   {
     TGuardedThread last(pair.stray, [&] { LastStage(pair); });
+    std::optional<TGuardedThread> lab;
+    if (pair.srgb) lab.emplace(pair.measure_steps[*srgb_first_].guard, [&] { LabStage(pair); });
     Pipeline(pair);
     pair.recovered->Stop();
     try {
@@ -433,6 +439,7 @@ void TPictureRun::RunPair(TPairRun& pair) {
     } catch (...) {
       pair.observer_error = std::current_exception();
     }
+    if (lab) lab->Join();  // it keeps its own errors
   }
   decoded_->Leave(pair.consumer);
 }
@@ -555,10 +562,6 @@ void TPictureRun::LastStage(TPairRun& pair) {
       if (slot == nullptr) return;  // the pipeline stopped
       const TRGBPixel* original = slot->held.original;
       const TRGBPixel* reconstructed = slot->recovered;
-      if (pair.srgb) {
-        pair.srgb->AddRows(&original, &reconstructed, r, 1);
-        pair.measure_steps[*srgb_first_].guard.Collect();
-      }
       for (const std::size_t i : last_measures_) {
         if (!pair.measures[i]) continue;
         pair.measures[i]->AddRows(&original, &reconstructed, r, 1);
@@ -577,6 +580,8 @@ void TPictureRun::LastStage(TPairRun& pair) {
                         pair.delta_e, pair.map_line});
         pair.stray.Collect();  // kept from the measure collected next
       }
+      // The decoded row is held until the Lab stage is done with it too.
+      if (pair.srgb && !pair.recovered->WaitReleased(r + 1, kLabConsumer)) return;
       decoded_->Release(r, pair.consumer);
       if (slot->held.copy != nullptr) pair.copies.Put(slot->held.copy);
       pair.recovered->Release(r);
@@ -586,6 +591,28 @@ void TPictureRun::LastStage(TPairRun& pair) {
     decoded_->Cancel();  // the reader may be waiting for rows this stage will never release
     throw;
   }
+}
+
+// The Lab stage, beside the last stage: the measures on sRGB-decoded Lab that share each row's
+// conversion, on a thread of their own (the slowest of the measures). It reads the rows the last
+// stage holds for it; an error of its own ends its work and is its measures' error.
+void TPictureRun::LabStage(TPairRun& pair) {
+  ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 5);
+  TStep& step = pair.measure_steps[*srgb_first_];
+  try {
+    for (std::int32_t r = 0; r < h_; ++r) {
+      TRecoveredRow* slot = pair.recovered->Take(r);
+      if (slot == nullptr) break;  // the pipeline stopped, or the run was cancelled
+      const TRGBPixel* original = slot->held.original;
+      const TRGBPixel* reconstructed = slot->recovered;
+      pair.srgb->AddRows(&original, &reconstructed, r, 1);
+      step.guard.Collect();
+      pair.recovered->Release(r, kLabConsumer);
+    }
+  } catch (...) {
+    pair.srgb_error = std::current_exception();
+  }
+  pair.recovered->Leave(kLabConsumer);  // the last stage waits for it no more
 }
 
 // Every pair fails with the decode's error; no file is kept.
@@ -657,6 +684,7 @@ TPictureResult TPictureRun::Settle() {
     if (reconstructed) {
       for (std::size_t i = 0; i < pair.measures.size(); ++i) {
         TStep& step = pair.measure_steps[i];
+        if (in_srgb_group_[i] && pair.srgb_error) step.Fail(pair.srgb_error);
         if (!step.Settle()) {
           try {
             const int g = sums_group_[i];

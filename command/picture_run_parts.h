@@ -243,6 +243,7 @@ struct TPairRun {
   std::optional<TChannelSums> sums[2];
   // The measures on sRGB-decoded Lab that share each row's conversion (TPictureRun's).
   std::optional<TSrgbGroup> srgb;
+  std::exception_ptr srgb_error;  // what the Lab stage raised
   TStep map;
   TFaultGuard stray;  // the observer's, and whatever else no value depends on
   std::optional<TSavedFile> recovered_file, map_file;
