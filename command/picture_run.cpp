@@ -5,9 +5,11 @@
 // pulls its pattern's mosaic rows through its method's streamed kernel, which hands back each
 // clamped row a few rows later, saves its view and feeds the measures of the pipeline stage;
 // and each pair has a last stage that feeds the measures of the last stage, the heat map and the
-// observer. Rows pass between the stages through bounded rings: one ring of decoded rows that
-// every pair reads in place (a slot is free once every pair is done with it) and one ring of
-// reconstructed rows a pair. A method that asks for more rows ahead than the ring holds for it
+// observer; when the pair takes several of the measures on sRGB-decoded Lab, a Lab stage beside
+// the last stage feeds them from one conversion of each row. Rows pass between the stages
+// through bounded rings: one ring of decoded rows that every pair reads in place (a slot is free
+// once every pair is done with it) and one ring of reconstructed rows a pair (read by its last
+// stage and its Lab stage). A method that asks for more rows ahead than the ring holds for it
 // makes its pair keep its own copies of the rows instead. Each step's floating-point faults are
 // collected after each of its pieces of work, on whichever thread did it, by its own guard, so
 // that a fault is that step's error as when the window runs the commands one after the other.

@@ -313,7 +313,10 @@ TEST(BatchMeasures, ScoredReconstructionsStandBesideThePairs) {
     const std::string saved = dir + "/saved/" + name;
     ASSERT_TRUE(fs::exists(saved + ".original.png"));
     ASSERT_TRUE(fs::exists(saved + ".rggb.mosaic.png"));
-    // The raw samples are the mosaic view's painted channel.
+    // The PNG original holds the picture's rows; the raw samples are the mosaic view's painted
+    // channel.
+    EXPECT_EQ(picture_tools::AllRows(*OpenPngReader(saved + ".original.png")),
+              picture_tools::AllRows(*OpenBmpReader(dir + "/" + name + ".bmp")));
     const auto raw = picture_tools::AllRows(*OpenPngReader(saved + ".rggb.raw.png"));
     const auto view = picture_tools::AllRows(*OpenPngReader(saved + ".rggb.mosaic.png"));
     ASSERT_EQ(raw.size(), view.size());
