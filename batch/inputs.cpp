@@ -6,6 +6,7 @@
 #include <map>
 #include <system_error>
 
+#include "command/load_picture.h"
 #include "command/picture_run.h"
 
 namespace fs = std::filesystem;
@@ -69,10 +70,7 @@ std::vector<std::string> FolderPictures(const std::string& folder, const TFolder
 }  // namespace
 
 bool IsPictureName(const std::string& name) {
-  const std::size_t dot = name.find_last_of('.');
-  if (dot == std::string::npos) return false;
-  const std::string extension = Lower(name.substr(dot + 1));
-  return extension == "bmp" || extension == "jpg" || extension == "jpeg";
+  return IsReadablePictureName(name);
 }
 
 std::vector<std::string> ParseExtensions(const std::string& list) {

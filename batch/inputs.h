@@ -37,7 +37,8 @@ TRunInputs ExpandInputs(const std::vector<std::string>& paths, const TFolderWalk
 // The pictures alone, of the default walk.
 std::vector<std::string> ExpandInputs(const std::vector<std::string>& paths);
 
-// Whether a file name is one of the window's picture names: *.bmp, *.jpg, *.jpeg, any case.
+// Whether a file name is one the batch reads: *.bmp, *.jpg, *.jpeg, *.png, *.tif, *.tiff, *.ppm,
+// *.pgm, *.pnm, any letter case (IsReadablePictureName).
 bool IsPictureName(const std::string& name);
 
 // The extensions of --ext: a comma-separated list ("bmp,JPG", a leading dot allowed), lower

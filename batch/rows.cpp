@@ -6,8 +6,11 @@
 TRowLayout::TRowLayout() : TRowLayout({DefaultPair()}, DefaultMeasures(), false) {}
 
 TRowLayout::TRowLayout(std::vector<TRunPair> pairs, std::vector<const TMeasure*> measures,
-                       bool pairs_chosen)
-    : pairs_(std::move(pairs)), measures_(std::move(measures)), pairs_chosen_(pairs_chosen) {
+                       bool pairs_chosen, std::vector<std::string> scores)
+    : pairs_(std::move(pairs)),
+      measures_(std::move(measures)),
+      pairs_chosen_(pairs_chosen || !scores.empty()),
+      scores_(std::move(scores)) {
   header_ = {"file"};
   if (pairs_chosen_) header_.insert(header_.end(), {"cfa", "method"});
   width_column_ = header_.size();
@@ -21,14 +24,26 @@ bool TRowLayout::IsText(std::size_t column) const {
   return column < width_column_ || column + 1 == header_.size();
 }
 
+namespace {
+
+// The cfa and method cells of an entry: a pair's pattern and method, a score's empty cfa and its
+// name.
+void LabelRow(TRow& row, std::size_t entry, const TRowLayout& layout) {
+  if (entry < layout.Pairs().size()) {
+    row[1] = layout.Pairs()[entry].pattern.Name();
+    row[2] = layout.Pairs()[entry].method->name;
+  } else {
+    row[2] = layout.Scores()[entry - layout.Pairs().size()];
+  }
+}
+
+}  // namespace
+
 TRow PictureRow(const TPictureResult& result, std::size_t pair, const TRowLayout& layout,
                 const std::string& separator) {
   TRow row(layout.header_.size());
   row[0] = result.file;
-  if (layout.pairs_chosen_) {
-    row[1] = layout.pairs_[pair].pattern.Name();
-    row[2] = layout.pairs_[pair].method->name;
-  }
+  if (layout.pairs_chosen_) LabelRow(row, pair, layout);
   const std::size_t w = layout.width_column_;
   if (result.decoded) {
     row[w] = std::to_string(result.width);
@@ -83,10 +98,7 @@ TRow MeanRow(const std::vector<TPictureResult>& results, std::size_t pair, const
   const auto columns = MeasureColumns(results, pair, layout.measures_.size());
   TRow row(layout.header_.size());
   row[0] = "mean";
-  if (layout.pairs_chosen_) {
-    row[1] = layout.pairs_[pair].pattern.Name();
-    row[2] = layout.pairs_[pair].method->name;
-  }
+  if (layout.pairs_chosen_) LabelRow(row, pair, layout);
   // Width and height stay empty: a mean size is no picture's.
   for (std::size_t c = 0; c < columns.size(); ++c) {
     if (const std::optional<long double> mean = ColumnMean(columns[c])) {

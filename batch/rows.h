@@ -18,11 +18,16 @@ class TRowLayout {
  public:
   // The run of no option: the window's pair and measures, without cfa and method columns.
   TRowLayout();
-  TRowLayout(std::vector<TRunPair> pairs, std::vector<const TMeasure*> measures, bool pairs_chosen);
+  TRowLayout(std::vector<TRunPair> pairs, std::vector<const TMeasure*> measures, bool pairs_chosen,
+             std::vector<std::string> scores = {});
 
   const TRow& Header() const { return header_; }
   const std::vector<TRunPair>& Pairs() const { return pairs_; }
   const std::vector<const TMeasure*>& Measures() const { return measures_; }
+  // The methods of outside reconstructions, whose rows follow the pairs' (cfa empty).
+  const std::vector<std::string>& Scores() const { return scores_; }
+  // The rows of a picture, and the mean rows: one a pair, then one a score.
+  std::size_t Entries() const { return pairs_.size() + scores_.size(); }
   // Whether pairs, a pattern or a method were chosen: the rows carry cfa and method, and JSON's
   // mean is a list.
   bool PairsChosen() const { return pairs_chosen_; }
@@ -40,12 +45,13 @@ class TRowLayout {
   std::vector<TRunPair> pairs_;
   std::vector<const TMeasure*> measures_;
   bool pairs_chosen_;
+  std::vector<std::string> scores_;
   TRow header_;
   std::size_t width_column_;  // width, then height, then the measures
 };
 
-// The row of a picture's pair `pair`: each value as FloatToStr gives it with `separator`, empty
-// when it failed; the error with its reason.
+// The row of a picture's pair `pair` (an entry: a place after the pairs is a score's): each value
+// as FloatToStr gives it with `separator`, empty when it failed; the error with its reason.
 TRow PictureRow(const TPictureResult& result, std::size_t pair, const TRowLayout& layout,
                 const std::string& separator);
 

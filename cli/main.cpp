@@ -10,6 +10,7 @@
 #include "batch/output.h"
 #include "cli/options.h"
 #include "cli/runner.h"
+#include "command/load_picture.h"
 #include "platform/errors.h"
 #include "platform/messages.h"
 #include "report/run_report.h"
@@ -70,10 +71,12 @@ void PrintNotes(const std::vector<TPictureResult>& results, const TRowLayout& la
   for (const TPictureResult& result : results)
     for (const std::string& warning : result.warnings)
       std::cerr << "mosaiclab-batch: " << result.file << ": warning: " << warning << "\n";
-  for (std::size_t pair = 0; pair < layout.Pairs().size(); ++pair) {
-    const std::string mean =
-        layout.PairsChosen() ? "mean of " + layout.Pairs()[pair].Name() : "mean";
-    for (const auto& [column, count] : MeanLeftOut(results, pair, layout)) {
+  for (std::size_t entry = 0; entry < layout.Entries(); ++entry) {
+    const std::string name = entry < layout.Pairs().size()
+                                 ? layout.Pairs()[entry].Name()
+                                 : layout.Scores()[entry - layout.Pairs().size()];
+    const std::string mean = layout.PairsChosen() ? "mean of " + name : "mean";
+    for (const auto& [column, count] : MeanLeftOut(results, entry, layout)) {
       if (count == 0) continue;
       std::cerr << "mosaiclab-batch: " << mean << ": " << column << " left out " << count
                 << (count == 1 ? " value" : " values") << " of 1000000000 (too small to measure)\n";
@@ -130,6 +133,12 @@ int Run(int argc, char** argv) {
     }
   }
 
+  for (const TScoreSource& score : options.scores) {
+    std::error_code error;
+    if (!std::filesystem::is_directory(score.dir, error))
+      throw TUsageError("--score " + score.name + ": " + score.dir + " is no folder");
+  }
+
   std::unique_ptr<TRunReport> report;
   if (!options.report_dir.empty()) {
     try {
@@ -152,6 +161,13 @@ int Run(int argc, char** argv) {
   settings.picture.save_dir = options.save_dir;
   settings.save_names = inputs.save_names;
   settings.picture.error_map = options.error_map;
+  // The batch reads every format it knows (the window keeps its own rule).
+  settings.picture.open = OpenAnyPicture;
+  settings.picture.measures = options.measures;
+  settings.picture.border = options.border;
+  settings.picture.save_format = options.save_format;
+  settings.picture.save_raw = options.save_raw;
+  settings.scores = options.scores;
   settings.decimal_separator = options.decimal_separator;
   settings.jobs = options.jobs > 0
                       ? options.jobs

@@ -55,6 +55,63 @@ void ChoosePairs(TBatchOptions& options, const std::optional<std::string>& cfa,
   }
 }
 
+// The measures of --measures: default (the window's six), all (every measure, in table order) or
+// column names separated by commas, each once, in the order given.
+std::vector<const TMeasure*> ParseMeasures(const std::string& text) {
+  if (text == "default") return DefaultMeasures();
+  std::vector<const TMeasure*> measures;
+  if (text == "all") {
+    for (const TMeasure& measure : kMeasures)
+      measures.push_back(&measure);
+    return measures;
+  }
+  std::string names;
+  for (const TMeasure& measure : kMeasures)
+    names += std::string(names.empty() ? "" : ", ") + measure.caption;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t comma = text.find(',', start);
+    const std::string name =
+        text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    const TMeasure* measure = MeasureOfColumn(name);
+    if (measure == nullptr)
+      throw TUsageError("--measures: unknown measure '" + name + "'; the measures are " + names +
+                        " (or default, or all)");
+    if (std::find(measures.begin(), measures.end(), measure) != measures.end())
+      throw TUsageError("--measures: '" + name + "' is given twice");
+    measures.push_back(measure);
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return measures;
+}
+
+std::int32_t ParseBorder(const std::string& text) {
+  std::int32_t border = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, border);
+  if (text.empty() || error != std::errc() || stop != end || border < 0)
+    throw TUsageError("--border wants a whole number of pixels of at least 0, not '" + text + "'");
+  return border;
+}
+
+TSaveFormat ParseSaveFormat(const std::string& text) {
+  if (text == "bmp") return TSaveFormat::kBmp;
+  if (text == "png") return TSaveFormat::kPng;
+  throw TUsageError("--save-format wants png or bmp, not '" + text + "'");
+}
+
+// NAME=DIR: the name the rows give the method (each once) and the folder of its reconstructions.
+TScoreSource ParseScore(const std::string& text, const std::vector<TScoreSource>& earlier) {
+  const std::size_t equals = text.find('=');
+  if (equals == std::string::npos || equals == 0 || equals + 1 == text.size())
+    throw TUsageError("--score wants NAME=DIR, not '" + text + "'");
+  TScoreSource score{text.substr(0, equals), text.substr(equals + 1)};
+  for (const TScoreSource& other : earlier)
+    if (other.name == score.name) throw TUsageError("--score: '" + score.name + "' is given twice");
+  return score;
+}
+
 }  // namespace
 
 TBatchOptions ParseOptions(const std::vector<std::string>& arguments) {
@@ -132,6 +189,17 @@ TBatchOptions ParseOptions(const std::vector<std::string>& arguments) {
       method = take_value();
     } else if (name == "--compare") {
       compare = take_value();
+    } else if (name == "--measures") {
+      options.measures = ParseMeasures(take_value());
+    } else if (name == "--border") {
+      options.border = ParseBorder(take_value());
+    } else if (name == "--save-format") {
+      options.save_format = ParseSaveFormat(take_value());
+    } else if (name == "--save-raw") {
+      no_value();
+      options.save_raw = true;
+    } else if (name == "--score") {
+      options.scores.push_back(ParseScore(take_value(), options.scores));
     } else if (name == "--decimal-separator") {
       options.decimal_separator = take_value();
       if (options.decimal_separator.empty())
@@ -144,6 +212,9 @@ TBatchOptions ParseOptions(const std::vector<std::string>& arguments) {
   ChoosePairs(options, cfa, method, compare);
   if (options.error_map && options.save_dir.empty())
     throw TUsageError("--error-map needs --save-dir");
+  if (options.save_raw && options.save_dir.empty())
+    throw TUsageError("--save-raw needs --save-dir");
+  if (!options.scores.empty()) options.pairs_chosen = true;  // the rows name their method
   if (options.paths.empty()) throw TUsageError("no picture or folder given");
   return options;
 }
@@ -262,16 +333,21 @@ std::string UsageText() {
       "measures (" +
           captions +
           "). Each PATH is a picture or a folder; a folder stands for its files named *.bmp, "
-          "*.jpg or *.jpeg (any letter case; --ext chooses others), sorted by name, and a folder "
-          "that yields no picture is an error; the other files a folder walk meets are counted "
-          "on stderr (\"skipped 3 files that are not pictures\"). One row a picture, then a "
-          "\"mean\" row: the mean of each measure over the pictures that have a measurable "
-          "value, the values summed in long double (80-bit extended precision) in input order "
-          "and divided by their count, so the mean of one picture is its own value. A value of "
-          "1000000000 (\"too small to measure\": no error to measure) is left out of its "
-          "column's mean, and the mean is 1000000000 only when every picture has it; stderr says "
-          "how many values each mean left out (JSON: \"mean_left_out\"). The mean row leaves "
-          "width and height empty. Each value is the text the window's result box shows; an "
+          "*.jpg, *.jpeg, *.png, *.tif, *.tiff, *.ppm, *.pgm or *.pnm (any letter case; --ext "
+          "chooses others), sorted by name, and a folder that yields no picture is an error; the "
+          "other files a folder walk meets are counted on stderr (\"skipped 3 files that are not "
+          "pictures\"). The extension picks the reader: PNG (grey of 1 to 8 bits, grey with "
+          "alpha, RGB, RGBA, palette; interlaced or not), TIFF (8-bit grey, palette, RGB, "
+          "JPEG-coded YCbCr; the first page), binary PPM/PGM (P6, P5, maxval 255), BMP, and JPEG "
+          "for every other name. An alpha channel is dropped, not composited: the stored colours "
+          "are measured; 16-bit samples are not read yet. One row a picture, then a \"mean\" "
+          "row: the mean of each measure over the pictures that have a measurable value, the "
+          "values summed in long double (80-bit extended precision) in input order and divided "
+          "by their count, so the mean of one picture is its own value. A value of 1000000000 "
+          "(\"too small to measure\": no error to measure) is left out of its column's mean, and "
+          "the mean is 1000000000 only when every picture has it; stderr says how many values "
+          "each mean left out (JSON: \"mean_left_out\"). The mean row leaves width and height "
+          "empty. Each value is the text the window's result box shows; an "
           "empty cell is a measure that failed, and the \"error\" column holds the error box's "
           "text of the picture's first failure, then its reason. What a decoder warns of (a "
           "truncated or corrupt JPEG that it completes with grey rows, measured as it made it) "
@@ -310,6 +386,25 @@ Options:
                   "the pairs PATTERN:METHOD to compare side by side, e.g. "
                   "stripe:gradient,rggb:bilinear; each pair once, not with --cfa or --method",
                   indent);
+  text += Wrapped(Lead("--measures LIST"),
+                  "the measure columns, in the order given: default (the window's six), all (the "
+                  "six, then every measure added beside them) or column names separated by "
+                  "commas, e.g. \"G Plane,CPSNR,SSIM\" (see Measures below); only the measures "
+                  "chosen are computed",
+                  indent);
+  text += Wrapped(Lead("--border K"),
+                  "pixels left out on every side by the added measures (default 3, the window's; "
+                  "0 measures every pixel); the window's six keep their border of 3. A picture "
+                  "too small for a measure's border (and window) leaves its cell empty with the "
+                  "error and its reason",
+                  indent);
+  text += Wrapped(Lead("--score NAME=DIR"),
+                  "also measure the files of DIR as the reconstructions of a method NAME (for "
+                  "each picture the file of DIR with the picture's NAME, in any format read "
+                  "here): rows with an empty cfa and method NAME, after the pairs' rows, and a "
+                  "mean row of their own; a missing file or one of another size is that row's "
+                  "error. Repeatable, each NAME once",
+                  indent);
   text += R"(  --save-dir DIR            write DIR/NAME.original.bmp (the decoded picture),
                             DIR/NAME.mosaic.bmp and DIR/NAME.recovered.bmp (what Save File
                             writes after mosaic and after Demosaic); NAME is the file name
@@ -318,6 +413,10 @@ Options:
                             pattern) and the reconstruction DIR/NAME.PATTERN.METHOD.recovered.bmp,
                             a written tile's '/' as '-'; two inputs that would write the same
                             file are refused (--ext chooses between a.bmp and a.jpg)
+  --save-format png|bmp     the format of the files --save-dir writes (default bmp)
+  --save-raw                with --save-dir, also each single-sample pattern's mosaic as it is,
+                            one 8-bit grey value a pixel (the input other demosaicing tools
+                            take): DIR/NAME.PATTERN.raw.pgm, or .png with --save-format png
   --report DIR              write DIR/index.html, a page that opens offline in any browser:
                             the run's table (sortable by a click on a header), per picture
                             the original, the mosaic view, the reconstruction and the Delta E
@@ -353,8 +452,9 @@ Patterns:
     first += std::string(first.size() < 12 ? 12 - first.size() : 1, ' ');
     text += Wrapped(first, std::string(method.summary) + "; takes " + method.takes, "            ");
   }
-  text += "\nMeasures (the columns, in this order):\n";
-  for (const TMeasure* measure : DefaultMeasures()) {
+  text += "\nMeasures (the default columns are the first six; --measures chooses others):\n";
+  for (const TMeasure& entry : kMeasures) {
+    const TMeasure* measure = &entry;
     std::string first = "  " + std::string(measure->caption);
     first += std::string(first.size() < 15 ? 15 - first.size() : 1, ' ');
     text += Wrapped(first, measure->description + WindowMeasureDetail(measure->caption),

@@ -36,6 +36,8 @@ std::vector<TPictureResult> RunBatch(const std::vector<std::string>& pictures,
       }
       TPictureResult result = RunPicture(pictures[i], run);
       observer.reset();
+      for (const TScoreSource& score : settings.scores)
+        result.pairs.push_back(ScorePicture(pictures[i], score, picture_settings));
       {
         std::lock_guard<std::mutex> lock(mutex);
         slots[i] = std::move(result);
@@ -83,9 +85,9 @@ std::vector<TPictureResult> RunBatch(const std::vector<std::string>& pictures,
     thread.join();
   std::vector<TRow> means;
   std::vector<TLeftOut> left_out;
-  for (std::size_t pair = 0; pair < layout.Pairs().size(); ++pair) {
-    means.push_back(MeanRow(results, pair, layout, separator));
-    left_out.push_back(MeanLeftOut(results, pair, layout));
+  for (std::size_t entry = 0; entry < layout.Entries(); ++entry) {
+    means.push_back(MeanRow(results, entry, layout, separator));
+    left_out.push_back(MeanLeftOut(results, entry, layout));
   }
   writer.End(means, left_out);
   return results;

@@ -169,8 +169,11 @@ class PictureRunTest : public ::testing::Test {
 
   // Runs `picture` through every pair at once, saving everything, and compares each pair with
   // the whole pictures.
-  void ExpectTheWholePictures(const std::string& picture, const std::vector<TRunPair>& pairs) {
+  void ExpectTheWholePictures(const std::string& picture, const std::vector<TRunPair>& pairs,
+                              const std::vector<const TMeasure*>& measures = DefaultMeasures(),
+                              std::int32_t border = kDefaultBorder) {
     SCOPED_TRACE(picture);
+    SCOPED_TRACE(border);
     const fs::path dir = root_ / "saved";
     fs::remove_all(dir);
     fs::create_directories(dir);
@@ -179,6 +182,8 @@ class PictureRunTest : public ::testing::Test {
     settings.save_dir = dir.string();
     settings.error_map = true;
     settings.pair_names = true;
+    settings.measures = measures;
+    settings.border = border;
     const TPictureResult result = RunPicture(picture, settings);
     ASSERT_TRUE(result.decoded) << result.pairs.at(0).error;
     ASSERT_EQ(result.pairs.size(), pairs.size());
@@ -225,7 +230,8 @@ class PictureRunTest : public ::testing::Test {
       for (std::size_t m = 0; m < settings.measures.size(); ++m) {
         const TMeasure& measure = *settings.measures[m];
         try {
-          const long double value = RunMeasure(measure, original.Rows(), recovered.Rows(), h, w);
+          const long double value =
+              RunMeasure(measure, original.Rows(), recovered.Rows(), h, w, border);
           ASSERT_TRUE(got.values[m].has_value()) << measure.caption;
           EXPECT_EQ(*got.values[m], value) << measure.caption;  // to the bit
         } catch (const Exception& e) {
@@ -261,6 +267,36 @@ TEST_F(PictureRunTest, EveryPairIsItsWholePictureOnAwkwardSizes) {
     ExpectTheWholePictures(
         Picture("p" + std::to_string(width) + "x" + std::to_string(height) + ".bmp", width, height),
         EveryPair());
+}
+
+// The PSNRs that share one pass's channel sums and the measures that share one conversion to
+// sRGB Lab give their own accumulators' values, whichever of them are chosen, in any order, inside
+// any border.
+TEST_F(PictureRunTest, SharedPassesGiveEachMeasuresOwnValue) {
+  const auto named = [](std::initializer_list<const char*> columns) {
+    std::vector<const TMeasure*> measures;
+    for (const char* column : columns)
+      measures.push_back(MeasureOfColumn(column));
+    return measures;
+  };
+  std::vector<const TMeasure*> all;
+  for (const TMeasure& measure : kMeasures)
+    all.push_back(&measure);
+  const std::vector<std::vector<const TMeasure*>> choices = {
+      all,
+      named({"Zipper", "CPSNR", "G Plane", "DE76"}),
+      named({"DE2000", "PSNR_B", "DE76", "Color"}),
+      named({"PSNR_R", "Zipper", "DE2000", "MeanDCIELab"}),
+  };
+  const std::vector<TRunPair> pairs = {DefaultPair(),
+                                       MakePair(ParsePattern("rggb"), ParseMethod("malvar"))};
+  for (auto [width, height] : {std::pair{1, 1}, {5, 2}, {7, 7}, {12, 12}, {33, 17}, {64, 40}})
+    for (const std::int32_t border : {0, 3, 5})
+      for (const auto& measures : choices)
+        ExpectTheWholePictures(
+            Picture("p" + std::to_string(width) + "x" + std::to_string(height) + ".bmp", width,
+                    height),
+            pairs, measures, border);
 }
 
 TEST_F(PictureRunTest, EveryPairIsItsWholePictureOnTheSamples) {
