@@ -162,7 +162,7 @@ std::uint64_t DemosaicBytes(const std::string& pattern, const std::string& metho
 TPictureFile::TPictureFile(const std::string& path) {
   // Nothing large is allocated before the picture with its decoder is known to fit.
   WindowStep([&] {
-    reader_ = OpenPicture(FullPathOf(path));
+    reader_ = OpenAnyPicture(FullPathOf(path));
     const std::uint64_t pixels = static_cast<std::uint64_t>(reader_->Height()) *
                                  static_cast<std::uint64_t>(reader_->Width());
     EnsureFitsInMemory(CheckedSum(CheckedBytes(pixels, 3), reader_->DecoderBytes()));
@@ -514,6 +514,8 @@ TResolvedChoice Resolve(const TRunChoice& choice) {
   if (choice.border < 0)
     throw TArgumentError("border must be 0 or more, not " + std::to_string(choice.border));
   resolved.settings.border = choice.border;
+  // Every format the batch reads, as it reads them.
+  resolved.settings.open = OpenAnyPicture;
   return resolved;
 }
 

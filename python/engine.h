@@ -41,8 +41,9 @@ void EnsureFits(std::uint64_t bytes, std::int64_t height, std::int64_t width);
 std::uint64_t DemosaicBytes(const std::string& pattern, const std::string& method,
                             std::int32_t height, std::int32_t width);
 
-// A picture file opened as Load File opens it (by its full path, as the window's dialog gives
-// it, so the messages name it so), its header read: its size known, its rows not decoded yet.
+// A picture file opened as the batch opens it (by the batch's file type rule, which gives .bmp
+// and every JPEG name what Load File gives them, and by its full path, as the window's dialog
+// gives it, so the messages name it so), its header read: its size known, its rows not decoded.
 class TPictureFile {
  public:
   explicit TPictureFile(const std::string& path);  // TWindowError
@@ -52,7 +53,7 @@ class TPictureFile {
   std::int32_t Width() const;
   // What the decoder holds besides the rows it hands out.
   std::uint64_t DecoderBytes() const;
-  // Load File's decoding of every row into height x width x 3 bytes, R, G, B, a few rows at a
+  // The decoding of every row into height x width x 3 bytes, R, G, B, a few rows at a
   // time straight into `rgb`. TWindowError; once only.
   void ReadRgb(std::uint8_t* rgb);
 

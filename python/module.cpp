@@ -713,8 +713,9 @@ PYBIND11_MODULE(_core, m) {
   m.def("load", &Load, py::arg("path"),
         R"(load(path) -> numpy.ndarray
 
-Decodes a picture file as the window's Load File does: the reader follows the name
-("bmp" in any letter case is a BMP file, every other name a JPEG file).
+Decodes a picture file as mosaiclab-batch reads it: the reader follows the name's extension in
+any letter case (.png PNG, .tif and .tiff TIFF, .ppm, .pgm and .pnm PPM/PGM, .bmp BMP, every
+other name JPEG), so a BMP or JPEG file gives the pixels of the window's Load File.
 
 path: str, bytes or os.PathLike, not empty; opened by its full path.
 Returns an H x W x 3 uint8 array, R, G, B.

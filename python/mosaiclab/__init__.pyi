@@ -21,7 +21,7 @@ class ClusterError(RuntimeError):
     """A worker of the cluster cannot import mosaiclab; str() names it and the fix."""
 
 def load(path: _Path) -> _RGB:
-    """Decodes a picture file as Load File does: H x W x 3 uint8, R, G, B."""
+    """Decodes a picture file as the batch reads it: H x W x 3 uint8, R, G, B."""
 
 def patterns() -> List[str]:
     """The named colour-filter patterns: stripe, rggb, bggr, grbg, gbrg, quad, xtrans."""

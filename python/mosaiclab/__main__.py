@@ -44,6 +44,12 @@ def _seconds(text: str) -> float:
     return seconds
 
 
+def _border(text: str) -> int:
+    if not text.isdigit():
+        raise argparse.ArgumentTypeError(f"wants a whole number of 0 or more, not '{text}'")
+    return int(text)
+
+
 def _parser() -> argparse.ArgumentParser:
     parser = argparse.ArgumentParser(
         prog="python3 -m mosaiclab",
@@ -85,6 +91,11 @@ def _parser() -> argparse.ArgumentParser:
                         "batch's --method (default: the pattern's)")
     parser.add_argument("--compare", metavar="PAIR,...", help="the pairs PATTERN:METHOD to "
                         "compare side by side, as the batch's --compare")
+    parser.add_argument("--measures", metavar="LIST", help="the measures' columns, as the "
+                        "batch's --measures (default, all, or a comma list)")
+    parser.add_argument("--border", metavar="K", type=_border, default=3,
+                        help="the border of the added measures, as the batch's --border "
+                        "(default: %(default)s)")
     parser.add_argument("--version", action="version", version=f"mosaiclab {_core.__version__}")
     parser.add_argument("paths", nargs="+", metavar="PATH", help="a picture or a folder")
     return parser
@@ -94,6 +105,7 @@ def main(argv: Optional[List[str]] = None) -> int:
     args = _parser().parse_args(argv)
     try:
         pairs = _chosen_pairs(args)
+        _core._columns_of(pairs, args.measures, args.border)
     except ValueError as error:
         print(f"mosaiclab: {error}", file=sys.stderr)
         return 2
@@ -119,7 +131,7 @@ def main(argv: Optional[List[str]] = None) -> int:
                 print(f"mosaiclab: cannot start or join the cluster: {error}", file=sys.stderr)
                 return 2
         out = sys.stdout.buffer
-        writer = _core._TextWriter(args.format, pairs)
+        writer = _core._TextWriter(args.format, pairs, args.measures, args.border)
         begun = False
 
         def emit(text: bytes) -> None:
@@ -135,7 +147,8 @@ def main(argv: Optional[List[str]] = None) -> int:
         rows = []
         if client is not None:
             try:
-                for picture in rows_in_order(client, pictures, args.worker_timeout, pairs):
+                for picture in rows_in_order(client, pictures, args.worker_timeout, pairs,
+                                             args.measures, args.border):
                     rows.append(picture)
                     begin()
                     for row in picture if pairs is not None else [picture]:
@@ -144,7 +157,7 @@ def main(argv: Optional[List[str]] = None) -> int:
                 print(f"mosaiclab: {error}", file=sys.stderr)
                 return 2
         begin()
-        mean = mean_row(rows, pairs)
+        mean = mean_row(rows, pairs, args.measures, args.border)
         emit(writer.end(mean))
     # With pairs a picture has a row a pair, each carrying the picture's warnings and error.
     every = [row for picture in rows for row in picture] if pairs is not None else rows
@@ -173,7 +186,6 @@ def _chosen_pairs(args) -> Optional[List[str]]:
         pairs = [_core._pair_of(args.cfa, args.method)]
     else:
         return None
-    _core._columns_of(pairs)
     return pairs
 
 

@@ -282,6 +282,11 @@ def test_save_png_grey_and_rgb(tmp_path):
     with image.open(tmp_path / "raw.png") as saved:
         assert saved.mode == "L"
         numpy.testing.assert_array_equal(numpy.asarray(saved), raw)
+    # Read back as the batch reads PNG files, grey as R = G = B.
+    numpy.testing.assert_array_equal(mosaiclab.load(tmp_path / "rgb.png"), rgb)
+    numpy.testing.assert_array_equal(mosaiclab.load(tmp_path / "raw.png"),
+                                     numpy.repeat(raw[..., None], 3, axis=-1))
+    assert mosaiclab.process(tmp_path / "rgb.png")["width"] == 7
     with pytest.raises(mosaiclab.Error, match="Cannot create file"):
         mosaiclab.save_png(rgb, tmp_path / "no" / "x.png")
     with pytest.raises(ValueError, match=r"array must be an H x W x 3 array"):
@@ -306,6 +311,7 @@ def test_run_dataset_with_pairs_gives_the_batchs_rows_and_means():
 @pytest.mark.parametrize("arguments", [
     ["--compare", "rggb:menon,stripe:gradient", "--format", "json"],
     ["--cfa", "xtrans"],
+    ["--measures", "SSIM,G Plane,DE2000", "--border", "0", "--format", "json"],
 ])
 def test_module_prints_the_batchs_pairs(arguments):
     paths = ["samples/", "missing.jpg"]
@@ -317,7 +323,7 @@ def test_module_prints_the_batchs_pairs(arguments):
 
 def test_module_refuses_the_batchs_bad_pairs():
     for arguments in (["--compare", "rggb:gradient"], ["--cfa", "rggb", "--compare", "x:y"],
-                      ["--method", "menon"]):
+                      ["--method", "menon"], ["--measures", "nope"]):
         result = run_module([*arguments, "samples/"], cwd=ROOT)
         assert result.returncode == 2 and result.stdout == b"", arguments
         assert result.stderr.count(b"\n") == 1, result.stderr
