@@ -25,6 +25,7 @@
 #include "platform/bitmap.h"
 #include "platform/bmp/bmp_writer.h"
 #include "platform/headless/headless_backend.h"
+#include "tests/cli/csv_records.h"
 #include "tests/samples_expected.h"
 
 extern char** environ;
@@ -91,39 +92,6 @@ TRun RunProgram(const std::vector<std::string>& arguments, const fs::path& scrat
   return RunCommand(kProgram, arguments, scratch);
 }
 
-// RFC 4180 records: quoted fields may hold commas, quotes (doubled) and line breaks.
-std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {
-  std::vector<std::vector<std::string>> records;
-  std::vector<std::string> record;
-  std::string field;
-  bool quoted = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (quoted) {
-      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-        field += '"';
-        ++i;
-      } else if (c == '"') {
-        quoted = false;
-      } else {
-        field += c;
-      }
-    } else if (c == '"') {
-      quoted = true;
-    } else if (c == ',') {
-      record.push_back(field);
-      field.clear();
-    } else if (c == '\n') {
-      record.push_back(field);
-      field.clear();
-      records.push_back(record);
-      record.clear();
-    } else {
-      field += c;
-    }
-  }
-  return records;
-}
 
 // A 24-bit picture with smooth areas, edges and texture, so that every measure is a plain number.
 TBitmap MakePicture(std::int32_t height, std::int32_t width) {

@@ -19,6 +19,7 @@
 #include "command/measures.h"
 #include "platform/bitmap.h"
 #include "platform/bmp/bmp_writer.h"
+#include "tests/cli/csv_records.h"
 #include "platform/picture_reader.h"
 #include "tests/platform/picture_tools.h"
 #include "tests/platform/scratch_folder.h"
@@ -61,33 +62,6 @@ TRun RunBatch(const std::vector<std::string>& arguments, const TScratchFolder& s
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read(out), read(err)};
 }
 
-// CSV records; the fields this suite meets hold no line breaks, only commas inside quotes.
-TRecords ParseCsv(const std::string& text) {
-  TRecords records;
-  std::vector<std::string> record;
-  std::string field;
-  bool quoted = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (quoted && c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-      field += '"';
-      ++i;
-    } else if (c == '"') {
-      quoted = !quoted;
-    } else if (!quoted && c == ',') {
-      record.push_back(field);
-      field.clear();
-    } else if (!quoted && c == '\n') {
-      record.push_back(field);
-      field.clear();
-      records.push_back(record);
-      record.clear();
-    } else {
-      field += c;
-    }
-  }
-  return records;
-}
 
 std::string Base(const std::string& path) {
   return fs::path(path).filename().string();
