@@ -120,12 +120,17 @@ int Run(int argc, char** argv) {
   progress.Clear();
   int status = ExitStatus(results);
   if (report) {
-    // The report shows the first pair: its rows and its mean row.
+    // The report's table is the CSV's: every picture's rows, a mean row a pair.
     TReportTable table;
     table.header = layout.Header();
+    if (layout.Pairs().size() > 1)
+      for (const TRunPair& pair : layout.Pairs())
+        table.pairs.push_back(pair.Name());
     for (const TPictureResult& result : results)
-      table.pictures.push_back(PictureRow(result, 0, layout, settings.decimal_separator));
-    table.mean = MeanRow(results, 0, layout, settings.decimal_separator);
+      for (std::size_t pair = 0; pair < layout.Pairs().size(); ++pair)
+        table.pictures.push_back(PictureRow(result, pair, layout, settings.decimal_separator));
+    for (std::size_t pair = 0; pair < layout.Pairs().size(); ++pair)
+      table.means.push_back(MeanRow(results, pair, layout, settings.decimal_separator));
     table.decimal_separator = settings.decimal_separator;
     std::string error = report->ImagesError();
     try {

@@ -70,34 +70,54 @@ TAxis NiceAxis(double largest) {
   return {top, step, decimals};
 }
 
-TBarLayout LayOutBars(const std::vector<std::optional<double>>& values) {
-  double largest = 0;
+TAxis RangeAxis(double smallest, double largest) {
+  if (!(smallest > 0) || !std::isfinite(smallest) || !(largest >= smallest))
+    return NiceAxis(largest);
+  // The ticks of the spread (of a twentieth of the value when there is none to speak of).
+  const TAxis spread = NiceAxis(std::max(largest - smallest, largest / 20));
+  double bottom = std::floor(smallest / spread.step) * spread.step;
+  if (bottom >= smallest) bottom -= spread.step;
+  bottom = std::max(bottom, 0.0);
+  const double top = std::max(std::ceil(largest / spread.step * (1 - 1e-12)) * spread.step,
+                              bottom + spread.step);
+  return {top, spread.step, spread.decimals, bottom};
+}
+
+TBarLayout LayOutBars(const std::vector<std::optional<double>>& values, bool from_below) {
+  double largest = 0, smallest = HUGE_VAL;
   for (const std::optional<double>& value : values) {
-    if (value && *value != kTooSmallToMeasure && std::isfinite(*value))
+    if (value && *value != kTooSmallToMeasure && std::isfinite(*value)) {
       largest = std::max(largest, *value);
+      smallest = std::min(smallest, std::max(*value, 0.0));
+    }
   }
-  TBarLayout layout{NiceAxis(largest), {}};
+  TBarLayout layout{from_below && smallest <= largest ? RangeAxis(smallest, largest)
+                                                      : NiceAxis(largest),
+                    {}};
+  const double span = layout.axis.top - layout.axis.bottom;
   for (const std::optional<double>& value : values) {
     if (!value || std::isnan(*value)) {
       layout.bars.push_back({false, false, 0});
     } else if (*value == kTooSmallToMeasure || *value == HUGE_VAL) {
       layout.bars.push_back({true, true, 1});
     } else {
-      layout.bars.push_back({true, false, std::clamp(*value / layout.axis.top, 0.0, 1.0)});
+      layout.bars.push_back(
+          {true, false, std::clamp((*value - layout.axis.bottom) / span, 0.0, 1.0)});
     }
   }
   return layout;
 }
 
 std::string BarChartSvg(const std::string& title, const std::string& axis_title,
-                        const std::vector<TBar>& bars, const std::string& separator) {
+                        const std::vector<TBar>& bars, const std::string& separator,
+                        bool from_below) {
   std::vector<std::optional<double>> values;
   std::size_t longest = 4;
   for (const TBar& bar : bars) {
     values.push_back(bar.value);
     longest = std::max(longest, std::min<std::size_t>(Shortened(bar.label, 28).size(), 30));
   }
-  const TBarLayout layout = LayOutBars(values);
+  const TBarLayout layout = LayOutBars(values, from_below);
   const double x0 = 16 + 7.0 * static_cast<double>(longest);
   const double plot = 320;
   const double width = x0 + plot + 96;
@@ -107,9 +127,10 @@ std::string BarChartSvg(const std::string& title, const std::string& axis_title,
 
   std::string svg = Open(width, height, title);
   svg += Text(0, 18, title, "class=\"title\"");
-  for (int i = 0; layout.axis.step * i <= layout.axis.top * (1 + 1e-12); ++i) {
-    const double v = layout.axis.step * i;
-    const double x = x0 + plot * v / layout.axis.top;
+  const TAxis& axis = layout.axis;
+  for (int i = 0; axis.bottom + axis.step * i <= axis.top * (1 + 1e-12); ++i) {
+    const double v = axis.bottom + axis.step * i;
+    const double x = x0 + plot * (v - axis.bottom) / (axis.top - axis.bottom);
     svg += Line(x, top, x, bottom, kGridStyle);
     svg += Line(x, bottom, x, bottom + 5, kAxisStyle);
     svg += Text(x, bottom + 18, FixedText(v, layout.axis.decimals, separator),

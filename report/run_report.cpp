@@ -1,6 +1,9 @@
 #include "report/run_report.h"
 
+#include <unistd.h>
+
 #include <array>
+#include <atomic>
 #include <filesystem>
 #include <mutex>
 #include <new>
@@ -16,17 +19,18 @@
 
 struct TRunReportState {
   std::string folder;  // DIR/
+  std::string images;  // where the images are written: a new folder beside DIR/images, put in
+                       // its place by WritePage, the earlier run's images going as a whole
+  bool images_placed = false;
   mutable std::mutex mutex;
   std::vector<TPictureImages> pictures;  // by index
   std::vector<bool> observed;
   std::set<std::string> names;
   TDeltaEHistogram histogram;
-  std::string first_error;
 
   void Finish(std::size_t index, TPictureImages images, const TDeltaEHistogram& picture) {
     std::lock_guard<std::mutex> lock(mutex);
     if (images.measured) histogram.Merge(picture);
-    if (first_error.empty()) first_error = images.error;
     pictures[index] = std::move(images);
   }
 };
@@ -38,130 +42,230 @@ constexpr std::array<const char*, kViewCount> kViewKinds = {"original", "mosaic"
                                                             "deltae"};
 // The views a window shows, in its order.
 constexpr std::array<TView, 3> kWindowViews = {kOriginal, kRecovered, kDeltaE};
+constexpr std::size_t kBandViews = kWindowViews.size();
 constexpr std::int32_t kZoom = 4;
+// Bands of windows kept for the comparison until every pair has passed them. The pairs share
+// the decoded rows, so no live pair falls a band behind another; a pair that stopped part way
+// lets the bands past it go unranked.
+constexpr std::size_t kPendingBands = 4;
 
 std::size_t Bytes(std::int32_t pixels) {
   return 3 * static_cast<std::size_t>(pixels);
 }
 
-// The images of one picture, made as its rows pass: those of the run's first pair (the rows of
-// the others pass by).
+// 32 rows of 32 pixels of one view, cut from a band of rows (kBandViews views a row).
+std::vector<std::uint8_t> Crop(const std::vector<std::uint8_t>& band, std::int32_t width,
+                               std::size_t view, std::int32_t column) {
+  std::vector<std::uint8_t> crop;
+  crop.reserve(Bytes(kWindowSide * kWindowSide));
+  for (std::int32_t r = 0; r < kWindowSide; ++r) {
+    const auto from = band.begin() + static_cast<std::ptrdiff_t>(
+                                         (static_cast<std::size_t>(r) * kBandViews + view) *
+                                             Bytes(width) +
+                                         Bytes(column));
+    crop.insert(crop.end(), from, from + Bytes(kWindowSide));
+  }
+  return crop;
+}
+
+// A crop, each pixel a 4 x 4 block.
+void WriteZoomed(const std::string& path, const std::vector<std::uint8_t>& crop) {
+  std::vector<std::uint8_t> line(Bytes(kZoom * kWindowSide));
+  TPngFileWriter file(path, kZoom * kWindowSide, kZoom * kWindowSide);
+  for (std::int32_t r = 0; r < kZoom * kWindowSide; ++r) {
+    const std::uint8_t* source = crop.data() + Bytes((r / kZoom) * kWindowSide);
+    for (std::int32_t c = 0; c < kZoom * kWindowSide; ++c)
+      std::copy(source + Bytes(c / kZoom), source + Bytes(c / kZoom + 1),
+                line.begin() + static_cast<std::ptrdiff_t>(Bytes(c)));
+    file.WriteRow(line.data());
+  }
+  file.Commit();
+}
+
+// The images of one picture, made as its rows pass: every pair's, from the rows of its own
+// thread; the original from the first pair's rows, a pattern's mosaic from its first pair's.
+// With one pair, the windows of largest mean Delta E; with several, those where the pairs'
+// means spread most, ranked once every pair has passed a band.
 class TPictureReport : public TPictureObserver {
  public:
-  static constexpr std::size_t kPair = 0;
-
   TPictureReport(std::shared_ptr<TRunReportState> shared, std::size_t index, std::string name)
       : shared_(std::move(shared)), index_(index) {
     result_.name = std::move(name);
   }
 
-  void Begin(std::int32_t height, std::int32_t width, const std::vector<TRunPair>&) override {
+  void Begin(std::int32_t height, std::int32_t width, const std::vector<TRunPair>& pairs) override {
     Guarded([&] {
       height_ = height;
       width_ = width;
       result_.height = height;
       result_.width = width;
+      compare_ = pairs.size() > 1;
+      pairs_.resize(pairs.size());
+      if (compare_) result_.pairs.resize(pairs.size());
       if (height <= 0 || width <= 0) return;
-      for (std::size_t v = 0; v < kViewCount; ++v) {
-        files_[v] = std::make_unique<TPngFileWriter>(File(kViewKinds[v]), width, height);
-        thumbnails_[v].emplace(width, height);
+      for (std::size_t p = 0; p < pairs.size(); ++p) {
+        TPairState& pair = pairs_[p];
+        std::array<std::string, kViewCount> kinds;
+        kinds[kOriginal] = "original";
+        kinds[kMosaic] = SavedKind(TSavedImage::kMosaic, pairs[p], compare_);
+        kinds[kRecovered] = SavedKind(TSavedImage::kRecovered, pairs[p], compare_);
+        kinds[kDeltaE] = SavedKind(TSavedImage::kDeltaE, pairs[p], compare_);
+        bool first_of_pattern = true;
+        for (std::size_t q = 0; q < p; ++q)
+          first_of_pattern = first_of_pattern && !(pairs[q].pattern == pairs[p].pattern);
+        for (std::size_t v = 0; v < kViewCount; ++v) {
+          if (v == kOriginal && p != 0) continue;
+          if (v == kMosaic && !first_of_pattern) continue;
+          pair.files[v] = std::make_unique<TPngFileWriter>(File(kinds[v]), width, height);
+          pair.thumbnails[v].emplace(width, height);
+          pair.kinds[v] = kinds[v];
+        }
+        if (compare_) {
+          result_.pairs[p] = {pairs[p].Name(), kinds[kMosaic], kinds[kRecovered], kinds[kDeltaE],
+                              false};
+        }
+        pair.windows.emplace(height, width);
+        pair.band.resize(Bytes(width) * kBandViews * kWindowSide);
       }
-      windows_.emplace(height, width);
-      band_.resize(Bytes(width) * kWindowViews.size() * kWindowSide);
       begun_ = true;
     });
   }
 
   void Row(const TPictureRow& row) override {
-    if (row.pair != kPair || !begun_ || failed_) return;
+    if (!begun_ || failed_ || row.pair >= pairs_.size()) return;
+    TPairState& pair = pairs_[row.pair];
     Guarded([&] {
       const std::array<const std::uint8_t*, kViewCount> views = {row.original, row.mosaic,
                                                                  row.recovered, row.heat_map};
       for (std::size_t v = 0; v < kViewCount; ++v) {
-        files_[v]->WriteRow(views[v]);
-        thumbnails_[v]->AddRow(views[v]);
+        if (!pair.files[v]) continue;
+        pair.files[v]->WriteRow(views[v]);
+        pair.thumbnails[v]->AddRow(views[v]);
       }
-      histogram_.AddRegionRow(row.delta_e, row.row, height_, width_);
-      KeepBandRow(row.row, views);
-      if (windows_->AddRow(row.row, row.delta_e)) TakeCrops(row.row - (kWindowSide - 1));
-      ++rows_;
+      pair.histogram.AddRegionRow(row.delta_e, row.row, height_, width_);
+      KeepBandRow(pair, row.row, views);
+      if (pair.windows->AddRow(row.row, row.delta_e)) {
+        const std::int32_t top = row.row - (kWindowSide - 1);
+        compare_ ? PassBand(row.pair, top) : TakeCrops(pair, top);
+      }
+      ++pair.rows;
     });
   }
 
   void End(const std::vector<bool>& pairs_complete) override {
-    const bool complete = pairs_complete.size() > kPair && pairs_complete[kPair];
-    if (complete && begun_ && !failed_ && rows_ == height_) {
+    bool complete = begun_ && !failed_;
+    for (std::size_t p = 0; p < pairs_.size(); ++p)
+      complete = complete && p < pairs_complete.size() && pairs_complete[p] &&
+                 pairs_[p].rows == height_;
+    if (complete) {
       result_.measured = true;
       Guarded([&] {
-        for (auto& file : files_)
-          file->Commit();
-        for (std::size_t v = 0; v < kViewCount; ++v)
-          WriteThumbnail(v);
-        result_.windows.clear();
-        for (std::size_t k = 0; k < crops_.size(); ++k)
-          WriteCrop(k);
-        result_.thumbnail = thumbnails_[0]->Size();
+        for (TPairState& pair : pairs_)
+          for (auto& file : pair.files)
+            if (file) file->Commit();
+        for (TPairState& pair : pairs_)
+          for (std::size_t v = 0; v < kViewCount; ++v)
+            if (pair.files[v]) WriteThumbnail(pair, v);
+        result_.thumbnail = pairs_[0].thumbnails[kOriginal]->Size();
+        if (compare_) {
+          WriteComparedCrops();
+          for (TPairImages& images : result_.pairs)
+            images.written = true;
+        } else {
+          result_.windows.clear();
+          for (std::size_t k = 0; k < crops_.size(); ++k)
+            WriteCrops(k);
+        }
         result_.written = true;
       });
     }
+    TDeltaEHistogram histogram;
+    for (const TPairState& pair : pairs_)
+      histogram.Merge(pair.histogram);
     Release();
-    shared_->Finish(index_, std::move(result_), histogram_);
+    shared_->Finish(index_, std::move(result_), histogram);
   }
 
  private:
   struct TCrop {
     TWindow window;
-    std::array<std::vector<std::uint8_t>, kWindowViews.size()> views;  // 32 rows of 32 pixels
+    std::array<std::vector<std::uint8_t>, kBandViews> views;  // 32 rows of 32 pixels
+  };
+
+  struct TPairState {
+    std::array<std::unique_ptr<TPngFileWriter>, kViewCount> files;  // null: not this pair's
+    std::array<std::optional<TThumbnail>, kViewCount> thumbnails;
+    std::array<std::string, kViewCount> kinds;
+    std::optional<TWorstWindows> windows;
+    TDeltaEHistogram histogram;
+    std::vector<std::uint8_t> band;  // the rows of the band of windows passing, three views each
+    std::int32_t rows = 0;
+  };
+
+  // A band every pair has not yet passed: each pair's windows and rows once it has.
+  struct TPendingBand {
+    std::int32_t top;
+    std::vector<std::vector<TWindow>> windows;  // a pair each, empty until it passed
+    std::vector<std::vector<std::uint8_t>> rows;
+    std::size_t passed = 0;
+  };
+
+  // A window of the comparison: the original's crop, and each pair's reconstruction and Delta E.
+  struct TComparedCrop {
+    TComparedWindow window;
+    std::vector<std::uint8_t> original;
+    std::vector<std::array<std::vector<std::uint8_t>, 2>> pairs;
   };
 
   std::string File(const std::string& kind) const {
-    return shared_->folder + ReportImage(result_.name, kind);
+    return shared_->images + ReportImageName(result_.name, kind);
   }
 
-  // Runs `work`; a failure ends the picture's images, its message kept.
+  // Runs `work`; a failure ends the picture's images, its message kept. The files go at End:
+  // the other pairs' threads may be writing theirs.
   template <class TWork>
   void Guarded(const TWork& work) {
+    std::string error;
     try {
       work();
       return;
     } catch (const Exception& e) {
-      result_.error = e.Message();
+      error = e.Message();
     } catch (const std::bad_alloc&) {
-      result_.error = EOutOfMemory().Message();
+      error = EOutOfMemory().Message();
     } catch (const std::exception& e) {
-      result_.error = e.what();
+      error = e.what();
     }
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (result_.error.empty()) result_.error = error;
     failed_ = true;
-    result_.written = false;
-    Release();
   }
 
   // Drops every file not yet committed (their temporary files go with them) and the buffers.
   void Release() {
-    for (auto& file : files_)
-      file.reset();
-    for (auto& thumbnail : thumbnails_)
-      thumbnail.reset();
-    std::vector<std::uint8_t>().swap(band_);
+    pairs_.clear();
     crops_.clear();
+    pending_.clear();
+    compared_.clear();
   }
 
-  void KeepBandRow(std::int32_t row, const std::array<const std::uint8_t*, kViewCount>& views) {
+  void KeepBandRow(TPairState& pair, std::int32_t row,
+                   const std::array<const std::uint8_t*, kViewCount>& views) {
     const std::int32_t offset = row - kWindowOrigin;
-    if (offset < 0) return;
+    if (offset < 0 || pair.band.empty()) return;
     const std::size_t slot = static_cast<std::size_t>(offset % kWindowSide);
-    for (std::size_t k = 0; k < kWindowViews.size(); ++k) {
+    for (std::size_t k = 0; k < kBandViews; ++k) {
       std::copy(views[kWindowViews[k]], views[kWindowViews[k]] + Bytes(width_),
-                band_.begin() +
-                    static_cast<std::ptrdiff_t>((slot * kWindowViews.size() + k) * Bytes(width_)));
+                pair.band.begin() +
+                    static_cast<std::ptrdiff_t>((slot * kBandViews + k) * Bytes(width_)));
     }
   }
 
-  // After the band of windows from row `top` was ranked: the crops of the worst windows, the
-  // new ones cut from the band's rows.
-  void TakeCrops(std::int32_t top) {
+  // One pair: after the band of windows from row `top` was ranked, the crops of the worst
+  // windows, the new ones cut from the band's rows.
+  void TakeCrops(TPairState& pair, std::int32_t top) {
     std::vector<TCrop> crops;
-    for (const TWindow& window : windows_->Worst()) {
+    for (const TWindow& window : pair.windows->Worst()) {
       if (window.row != top) {
         for (TCrop& old : crops_) {
           if (old.window.row == window.row && old.window.column == window.column)
@@ -170,65 +274,126 @@ class TPictureReport : public TPictureObserver {
         continue;
       }
       TCrop crop{window, {}};
-      for (std::size_t k = 0; k < kWindowViews.size(); ++k) {
-        for (std::int32_t r = 0; r < kWindowSide; ++r) {
-          const auto from =
-              band_.begin() +
-              static_cast<std::ptrdiff_t>((static_cast<std::size_t>(r) * kWindowViews.size() + k) *
-                                              Bytes(width_) +
-                                          Bytes(window.column));
-          crop.views[k].insert(crop.views[k].end(), from, from + Bytes(kWindowSide));
-        }
-      }
+      for (std::size_t k = 0; k < kBandViews; ++k)
+        crop.views[k] = Crop(pair.band, width_, k, window.column);
       crops.push_back(std::move(crop));
     }
     crops_ = std::move(crops);
   }
 
-  void WriteThumbnail(std::size_t view) {
-    const TThumbnail& thumbnail = *thumbnails_[view];
-    TPngFileWriter file(shared_->folder + ReportThumbnail(result_.name, kViewKinds[view]),
+  // Several pairs: pair `p` has passed the band from row `top`; once every pair has, its
+  // windows are ranked by the spread of their means and the new worst ones cut.
+  void PassBand(std::size_t p, std::int32_t top) {
+    std::vector<std::uint8_t> rows(pairs_[p].band.size());
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto band = std::find_if(pending_.begin(), pending_.end(),
+                             [&](const TPendingBand& b) { return b.top == top; });
+    if (band == pending_.end()) {
+      if (pending_.size() == kPendingBands) pending_.erase(pending_.begin());
+      pending_.push_back({top, std::vector<std::vector<TWindow>>(pairs_.size()),
+                          std::vector<std::vector<std::uint8_t>>(pairs_.size()), 0});
+      band = pending_.end() - 1;
+    }
+    band->windows[p] = pairs_[p].windows->Band();
+    band->rows[p].swap(pairs_[p].band);
+    pairs_[p].band.swap(rows);
+    if (++band->passed < pairs_.size()) return;
+
+    for (std::size_t j = 0; j < band->windows[0].size(); ++j) {
+      std::vector<double> means;
+      for (const std::vector<TWindow>& windows : band->windows)
+        means.push_back(windows[j].mean_delta_e);
+      const TWindow& at = band->windows[0][j];
+      if (!ranking_.Add(TComparedWindow::Of(at.row, at.column, std::move(means)))) continue;
+      TComparedCrop crop;
+      crop.window = TComparedWindow::Of(at.row, at.column, {});
+      crop.original = Crop(band->rows[0], width_, 0, at.column);
+      for (const std::vector<std::uint8_t>& pair_rows : band->rows)
+        crop.pairs.push_back({Crop(pair_rows, width_, 1, at.column),
+                              Crop(pair_rows, width_, 2, at.column)});
+      compared_.push_back(std::move(crop));
+    }
+    // Only the crops of the windows ranked now are kept.
+    std::vector<TComparedCrop> kept;
+    for (const TComparedWindow& window : ranking_.Worst()) {
+      for (TComparedCrop& crop : compared_) {
+        if (crop.window.row == window.row && crop.window.column == window.column) {
+          crop.window = window;
+          kept.push_back(std::move(crop));
+          break;
+        }
+      }
+    }
+    compared_ = std::move(kept);
+    pending_.erase(band);
+  }
+
+  void WriteThumbnail(const TPairState& pair, std::size_t view) {
+    const TThumbnail& thumbnail = *pair.thumbnails[view];
+    TPngFileWriter file(shared_->images + ReportThumbnailName(result_.name, pair.kinds[view]),
                         thumbnail.Size().width, thumbnail.Size().height);
     for (std::int32_t r = 0; r < thumbnail.Size().height; ++r)
       file.WriteRow(thumbnail.Row(r));
     file.Commit();
   }
 
-  // The crops of the k-th worst window, each pixel a 4 x 4 block.
-  void WriteCrop(std::size_t k) {
+  // The crops of the k-th worst window of a single pair.
+  void WriteCrops(std::size_t k) {
     const TCrop& crop = crops_[k];
-    std::vector<std::uint8_t> line(Bytes(kZoom * kWindowSide));
-    for (std::size_t v = 0; v < kWindowViews.size(); ++v) {
-      TPngFileWriter file(
-          File("window" + std::to_string(k + 1) + "." + kViewKinds[kWindowViews[v]]),
-          kZoom * kWindowSide, kZoom * kWindowSide);
-      for (std::int32_t r = 0; r < kZoom * kWindowSide; ++r) {
-        const std::uint8_t* source = crop.views[v].data() + Bytes((r / kZoom) * kWindowSide);
-        for (std::int32_t c = 0; c < kZoom * kWindowSide; ++c)
-          std::copy(source + Bytes(c / kZoom), source + Bytes(c / kZoom + 1),
-                    line.begin() + static_cast<std::ptrdiff_t>(Bytes(c)));
-        file.WriteRow(line.data());
-      }
-      file.Commit();
-    }
+    const std::string prefix = "window" + std::to_string(k + 1) + ".";
+    for (std::size_t v = 0; v < kBandViews; ++v)
+      WriteZoomed(File(prefix + kViewKinds[kWindowViews[v]]), crop.views[v]);
     result_.windows.push_back(crop.window);
+  }
+
+  void WriteComparedCrops() {
+    result_.compared.clear();
+    for (std::size_t k = 0; k < compared_.size(); ++k) {
+      const TComparedCrop& crop = compared_[k];
+      const std::string prefix = "window" + std::to_string(k + 1) + ".";
+      WriteZoomed(File(prefix + "original"), crop.original);
+      for (std::size_t p = 0; p < crop.pairs.size(); ++p) {
+        WriteZoomed(File(prefix + result_.pairs[p].recovered), crop.pairs[p][0]);
+        WriteZoomed(File(prefix + result_.pairs[p].deltae), crop.pairs[p][1]);
+      }
+      result_.compared.push_back(crop.window);
+    }
   }
 
   std::shared_ptr<TRunReportState> shared_;
   std::size_t index_;
+  std::mutex mutex_;  // the error, and the bands the pairs pass
   TPictureImages result_;
   std::int32_t height_ = 0;
   std::int32_t width_ = 0;
-  std::int32_t rows_ = 0;
+  bool compare_ = false;
   bool begun_ = false;
-  bool failed_ = false;
-  std::array<std::unique_ptr<TPngFileWriter>, kViewCount> files_;
-  std::array<std::optional<TThumbnail>, kViewCount> thumbnails_;
-  std::optional<TWorstWindows> windows_;
-  TDeltaEHistogram histogram_;
-  std::vector<std::uint8_t> band_;  // the rows of the band of windows passing, three views each
-  std::vector<TCrop> crops_;        // of the worst windows so far, in Worst() order
+  std::atomic<bool> failed_{false};
+  std::vector<TPairState> pairs_;
+  std::vector<TCrop> crops_;  // one pair: of the worst windows so far, in Worst() order
+  std::vector<TPendingBand> pending_;      // several pairs: bands not every pair has passed
+  TSpreadRanking ranking_;                 // the windows of largest spread so far
+  std::vector<TComparedCrop> compared_;    // their crops, in ranking_'s order
 };
+
+}  // namespace
+
+namespace {
+
+// A folder beside `target` under a name no other entry has, made empty: "FOLDER/.NAME.PID-N.KIND";
+// empty when none can be made.
+std::string FolderBeside(const std::string& target, const char* kind) {
+  static std::atomic<unsigned> counter{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string path = FolderOf(target) + "/." + NameOf(target) + "." +
+                             std::to_string(::getpid()) + "-" + std::to_string(counter++) + "." +
+                             kind;
+    std::error_code error;
+    if (std::filesystem::create_directory(path, error)) return path;
+    if (!std::filesystem::exists(path, error)) return "";
+  }
+  return "";
+}
 
 }  // namespace
 
@@ -236,11 +401,17 @@ TRunReport::TRunReport(const std::string& folder) : shared_(std::make_shared<TRu
   shared_->folder = folder.empty() || folder.back() == '/' ? folder : folder + "/";
   const std::string images = shared_->folder + "images";
   std::error_code error;
-  std::filesystem::create_directories(images, error);
-  if (!std::filesystem::is_directory(images)) throw EFCreateError(images);
+  std::filesystem::create_directories(folder.empty() ? "." : folder, error);
+  const std::string fresh = FolderBeside(images, "new");
+  if (fresh.empty()) throw EFCreateError(images);
+  shared_->images = fresh + "/";
 }
 
-TRunReport::~TRunReport() = default;
+TRunReport::~TRunReport() {
+  if (shared_->images_placed) return;
+  std::error_code error;
+  std::filesystem::remove_all(shared_->images, error);
+}
 
 std::unique_ptr<TPictureObserver> TRunReport::Observe(std::size_t index, const std::string& name) {
   {
@@ -266,12 +437,39 @@ void TRunReport::WritePage(const TReportTable& table) {
   }
   TReplacingFile file(shared_->folder + "index.html");
   file.Write(page.data(), page.size());
+  PlaceImages();
   file.Commit();
+}
+
+// The new images folder takes the place of DIR/images: an earlier one is moved aside first (a
+// folder that holds files cannot be renamed over) and removed after.
+void TRunReport::PlaceImages() {
+  std::lock_guard<std::mutex> lock(shared_->mutex);
+  if (shared_->images_placed) return;
+  const std::string images = shared_->folder + "images";
+  std::string fresh = shared_->images;
+  fresh.pop_back();
+  std::string old;
+  std::error_code error;
+  if (std::filesystem::exists(std::filesystem::symlink_status(images, error))) {
+    old = FolderBeside(images, "old");
+    if (old.empty() || ::rename(images.c_str(), old.c_str()) != 0) throw EFCreateError(images);
+  }
+  if (::rename(fresh.c_str(), images.c_str()) != 0) {
+    if (!old.empty()) ::rename(old.c_str(), images.c_str());
+    throw EFCreateError(images);
+  }
+  shared_->images_placed = true;
+  shared_->images = images + "/";
+  SyncFolder(FolderOf(images));
+  if (!old.empty()) std::filesystem::remove_all(old, error);
 }
 
 std::string TRunReport::ImagesError() const {
   std::lock_guard<std::mutex> lock(shared_->mutex);
-  return shared_->first_error;
+  for (const TPictureImages& images : shared_->pictures)
+    if (!images.error.empty()) return images.error;
+  return "";
 }
 
 TPictureImages TRunReport::Images(std::size_t index) const {

@@ -2,7 +2,7 @@
 // that works offline as one folder.
 //
 // How a front end drives it:
-//   1. TRunReport report(dir);  // makes DIR and DIR/images
+//   1. TRunReport report(dir);  // makes DIR and the new images folder beside DIR/images
 //   2. For each picture, on whichever job runs it, before its run:
 //        std::unique_ptr<TPictureObserver> observer = report.Observe(index, SaveName(path));
 //        settings.observer = observer.get();
@@ -32,6 +32,7 @@ struct TRunReportState;
 class TRunReport {
  public:
   // EFCreateError ("Cannot create file %s" with DIR/images) when the folders cannot be made.
+  // A report into a folder of an earlier one replaces its page and images.
   explicit TRunReport(const std::string& folder);
   ~TRunReport();
   TRunReport(const TRunReport&) = delete;
@@ -41,16 +42,20 @@ class TRunReport {
   // for an index or a NAME already given.
   std::unique_ptr<TPictureObserver> Observe(std::size_t index, const std::string& name);
 
-  // Writes DIR/index.html (under a temporary name, renamed once whole): EFCreateError,
-  // EWriteError.
+  // Writes DIR/index.html (under a temporary name, renamed once whole) and puts the run's
+  // images in place as DIR/images, whatever an earlier run left there removed as a whole:
+  // EFCreateError, EWriteError. Until then the images are in a folder of their own beside
+  // DIR/images, which the report removes when destroyed without a page.
   void WritePage(const TReportTable& table);
 
-  // The first error met writing a picture's images, e.g. "Stream write error"; empty when none.
+  // The error met writing the images of the first picture in input order that has one, e.g.
+  // "Stream write error"; empty when none.
   std::string ImagesError() const;
 
   // What was written for picture `index` (an empty record when it was never observed).
   TPictureImages Images(std::size_t index) const;
 
  private:
+  void PlaceImages();
   std::shared_ptr<TRunReportState> shared_;
 };

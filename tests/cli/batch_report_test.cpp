@@ -74,23 +74,26 @@ TEST_F(BatchReportTest, ThePageOfTheSamplesShowsTheCsvsTextsAndEveryPicture) {
   EXPECT_EQ(page.find("http"), std::string::npos);  // nothing from outside the folder
 }
 
-// With pairs the report shows the first pair: its rows (cfa and method among the columns) and
-// its images, whatever the other pairs are.
-TEST_F(BatchReportTest, WithPairsThePageShowsTheFirstPair) {
+// With pairs the page compares them: every row of the CSV, each pair's mean row among them, and
+// each pair's images; a second run into the same folder leaves only its own images.
+TEST_F(BatchReportTest, WithPairsThePageComparesThem) {
   const fs::path report = dir_ / "report";
+  ASSERT_EQ(RunBatch("--format csv --report " + report.string() + " " MOSAICLAB_SAMPLES,
+                     dir_ / "csv"),
+            0);
   ASSERT_EQ(RunBatch("--format csv --compare rggb:bilinear,stripe:gradient --report " +
                          report.string() + " " MOSAICLAB_SAMPLES,
                      dir_ / "csv"),
             0);
   const std::string page = Text(report / "index.html");
+  EXPECT_NE(page.find("<h2>Comparison</h2>"), std::string::npos);
   EXPECT_NE(page.find(">cfa</th>"), std::string::npos);
   std::istringstream csv(Text(dir_ / "csv"));
   std::string line;
   std::getline(csv, line);  // the header
-  int first_pair_rows = 0;
+  int rows = 0;
   while (std::getline(csv, line)) {
-    if (line.find(",rggb,bilinear,") == std::string::npos) continue;
-    ++first_pair_rows;
+    ++rows;
     std::istringstream cells(line);
     std::string cell;
     while (std::getline(cells, cell, ',')) {
@@ -98,12 +101,21 @@ TEST_F(BatchReportTest, WithPairsThePageShowsTheFirstPair) {
       EXPECT_NE(page.find(cell.substr(cell.find_last_of('/') + 1)), std::string::npos) << cell;
     }
   }
-  EXPECT_EQ(first_pair_rows, 4);  // three pictures and the mean
-  for (const char* name : {"kodim23", "mcm01", "mcm05"})
-    for (const char* kind : {"original", "mosaic", "recovered", "deltae"})
-      EXPECT_TRUE(
-          fs::is_regular_file(report / "images" / (std::string(name) + "." + kind + ".png")))
-          << name << " " << kind;
+  EXPECT_EQ(rows, 8);  // three pictures and the mean, each pair
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(report / "images"))
+    names.insert(entry.path().filename().string());
+  for (const char* name : {"kodim23", "mcm01", "mcm05"}) {
+    for (const char* kind : {"original", "rggb.mosaic", "stripe.mosaic", "rggb.bilinear.recovered",
+                             "stripe.gradient.recovered", "rggb.bilinear.deltae",
+                             "stripe.gradient.deltae", "window1.rggb.bilinear.recovered"})
+      EXPECT_EQ(names.count(std::string(name) + "." + kind + ".png"), 1u) << name << " " << kind;
+    EXPECT_EQ(names.count(std::string(name) + ".recovered.png"), 0u) << "left from the first run";
+  }
+  std::set<std::string> top;
+  for (const auto& entry : fs::directory_iterator(report))
+    top.insert(entry.path().filename().string());
+  EXPECT_EQ(top, (std::set<std::string>{"images", "index.html"}));
 }
 
 TEST_F(BatchReportTest, InputsSharingANameAreRefusedBeforeAnyWork) {

@@ -56,6 +56,8 @@ window.addEventListener('load', () => {
     for (const row of table.rows)
       lines.push('cells ' + Array.from(row.cells).map(c => c.textContent).join('\t'));
     const heads = Array.from(table.tHead.rows[0].cells);
+    const error = heads[heads.length - 1].getBoundingClientRect();
+    lines.push('error-column ' + (error.left >= 0 && error.right <= page.documentElement.clientWidth));
     const files = () => Array.from(table.rows).slice(1).map(r => r.cells[0].textContent).join('|');
     for (const name of ['width', 'Color', 'Color', 'file', 'error']) {
       heads.find(h => h.textContent === name).click();
@@ -165,7 +167,9 @@ TEST(ReportInBrowser, EveryImageLoadsAndTheTableSorts) {
     if (report.Images(i).written) images += 4 + 3 * report.Images(i).windows.size();
   EXPECT_EQ(result["images"], std::to_string(images));
   EXPECT_TRUE(broken.empty()) << "not loaded: " << broken.front();
-  EXPECT_EQ(result["charts"], std::to_string(3 + 4));  // two bar charts, the histogram, 4 scales
+  // A bar chart a measure, the histogram, 4 scales.
+  EXPECT_EQ(result["charts"], std::to_string(6 + 1 + 4));
+  EXPECT_EQ(result["error-column"], "true");  // within the 1280 pixels of the window
   EXPECT_EQ(result["body-rows"], std::to_string(table.pictures.size()));
   EXPECT_EQ(result["foot-rows"], "1");
   // The page shows the table's texts exactly: header, pictures in input order, the mean.
@@ -179,7 +183,7 @@ TEST(ReportInBrowser, EveryImageLoadsAndTheTableSorts) {
   texts.push_back(joined(table.header));
   for (const auto& row : table.pictures)
     texts.push_back(joined(row));
-  texts.push_back(joined(table.mean));
+  texts.push_back(joined(table.means[0]));
   EXPECT_EQ(cells, texts);
 
   // Numbers by value (20 < 64 < 150, 1000000000 the largest), texts by characters, the empty

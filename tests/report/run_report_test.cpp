@@ -111,6 +111,63 @@ TEST(RunReport, ImagesOfAPicture) {
     EXPECT_TRUE(window.column <= 175 && window.column + 31 >= 125) << window.column;
 }
 
+// Two pairs: each pair's images under its own names (the original once), and the windows where
+// the pairs' means spread most, each shown for both pairs.
+TEST(RunReport, ImagesOfAComparison) {
+  TScratch folder("report");
+  TRunReport report(folder.Root());
+  const TSyntheticPicture p = report_testing::SamplePictures()[0];
+  report_testing::Feed(report, 0, p, true);
+  TReportTable table;
+  table.header = report_testing::Header();
+  table.pairs = {"stripe:gradient", "rggb:bilinear"};
+  table.pictures.assign(2, report_testing::Cells(p, "."));
+  report.WritePage(table);
+  const TPictureImages images = report.Images(0);
+  ASSERT_TRUE(images.written) << images.error;
+  ASSERT_EQ(images.pairs.size(), 2u);
+  EXPECT_EQ(images.pairs[1].caption, "rggb:bilinear");
+  EXPECT_EQ(images.pairs[0].recovered, "stripe.gradient.recovered");
+  EXPECT_EQ(images.pairs[1].mosaic, "rggb.mosaic");
+  EXPECT_TRUE(Holds(folder / ReportImage("zipper", "stripe.gradient.recovered"), p.width,
+                    p.height, [&](int x, int y) { return p.Pixel(p.recovered, x, y); }));
+  std::vector<std::uint8_t> inverted = p.recovered;
+  for (std::uint8_t& byte : inverted)
+    byte = static_cast<std::uint8_t>(255 - byte);
+  EXPECT_TRUE(Holds(folder / ReportImage("zipper", "rggb.bilinear.recovered"), p.width, p.height,
+                    [&](int x, int y) { return p.Pixel(inverted, x, y); }));
+  EXPECT_FALSE(std::filesystem::exists(folder / ReportImage("zipper", "rggb.original")));
+
+  // The second pair's Delta E is 30 less the first's: the spread of a window is |30 - 2 m|, m
+  // its mean under the first pair.
+  TWorstWindows first(p.height, p.width);
+  TSpreadRanking ranking;
+  for (int y = 0; y < p.height; ++y) {
+    if (!first.AddRow(y, p.delta_e.data() + static_cast<std::size_t>(y) * p.width)) continue;
+    for (const TWindow& w : first.Band())
+      ranking.Add(TComparedWindow::Of(w.row, w.column, {w.mean_delta_e, 30 - w.mean_delta_e}));
+  }
+  ASSERT_EQ(images.compared.size(), 3u);
+  for (std::size_t k = 0; k < 3; ++k) {
+    const TComparedWindow& window = images.compared[k];
+    EXPECT_EQ(window.row, ranking.Worst()[k].row);
+    EXPECT_EQ(window.column, ranking.Worst()[k].column);
+    ASSERT_EQ(window.means.size(), 2u);
+    EXPECT_NEAR(window.spread, std::abs(30 - 2 * window.means[0]), 1e-9);
+    const std::string prefix = "window" + std::to_string(k + 1) + ".";
+    const std::vector<std::uint8_t>& mirror = inverted;
+    for (const auto& [kind, view] :
+         {std::pair{"original", &p.original}, std::pair{"stripe.gradient.recovered", &p.recovered},
+          std::pair{"rggb.bilinear.recovered", &mirror}}) {
+      EXPECT_TRUE(Holds(folder / ReportImage("zipper", prefix + kind), 128, 128, [&](int x, int y) {
+        return p.Pixel(*view, window.column + x / 4, window.row + y / 4);
+      })) << kind;
+    }
+    EXPECT_TRUE(std::filesystem::is_regular_file(
+        folder / ReportImage("zipper", prefix + "rggb.bilinear.deltae")));
+  }
+}
+
 TEST(RunReport, WhatEachPictureLeaves) {
   TScratch folder("report");
   TRunReport report(folder.Root());
@@ -153,23 +210,66 @@ TEST(RunReport, WhatEachPictureLeaves) {
   EXPECT_NE(page.find("No images: Stream read error."), std::string::npos);
 }
 
-// A folder that vanished: the picture gets no images, the error is kept, the page still comes.
+// Images that cannot be written (a NAME naming a folder that is not there): the picture gets
+// no images and keeps its error, the page still comes; the first such picture in input order
+// gives the run's error, however many clean ones end after it.
 TEST(RunReport, ImagesThatCannotBeWritten) {
   TScratch folder("report");
-  TRunReport report(folder.Root());
-  std::filesystem::remove_all(folder / "images");
-  const std::vector<TSyntheticPicture> pictures = {report_testing::SamplePictures()[2]};
-  report_testing::RunReport(report, pictures);
-  const std::string file = folder / "images/identical.original.png";
-  EXPECT_EQ(report.ImagesError(), "Cannot create file " + file);
-  EXPECT_FALSE(report.Images(0).written);
-  EXPECT_NE(Slurp(folder / "index.html")
-                .find("No images: the report&#39;s images could not be written: Cannot create "
-                      "file " +
-                      file),
-            std::string::npos);
-
+  std::vector<TSyntheticPicture> pictures = report_testing::SamplePictures();
+  pictures.resize(4);
+  pictures[1].name = "gone/" + pictures[1].name;
+  pictures[3].name = "lost/" + pictures[3].name;
+  {
+    TRunReport report(folder.Root());
+    for (std::size_t i : {3, 0, 1, 2})  // in time: the later failure first, clean ones after
+      report_testing::Feed(report, i, pictures[i]);
+    const std::string error = report.ImagesError();
+    EXPECT_EQ(error.rfind("Cannot create file ", 0), 0u) << error;
+    EXPECT_NE(error.find("/gone/fine <detail>"), std::string::npos) << error;
+    EXPECT_FALSE(report.Images(1).written);
+    EXPECT_FALSE(report.Images(3).written);
+    EXPECT_TRUE(report.Images(2).written);
+    TReportTable table;
+    table.header = report_testing::Header();
+    for (const TSyntheticPicture& p : pictures)
+      table.pictures.push_back(report_testing::Cells(p, "."));
+    report.WritePage(table);
+    EXPECT_EQ(report.ImagesError(), error);
+    EXPECT_NE(Slurp(folder / "index.html")
+                  .find("No images: the report&#39;s images could not be written: Cannot create "
+                        "file "),
+              std::string::npos);
+  }
   EXPECT_THROW(TRunReport under_a_file(folder / "index.html/sub"), EFCreateError);
+}
+
+// A report into the folder of an earlier one: the images folder is the new run's alone, put in
+// place at the page; a report that ends without its page leaves the earlier one as it was.
+TEST(RunReport, AnEarlierReportsImagesGoAsAWhole) {
+  TScratch folder("report");
+  const std::vector<TSyntheticPicture> samples = report_testing::SamplePictures();
+  const auto run = [&](const TSyntheticPicture& p, bool page) {
+    TRunReport report(folder.Root());
+    report_testing::Feed(report, 0, p);
+    TReportTable table;
+    table.header = report_testing::Header();
+    table.pictures = {report_testing::Cells(p, ".")};
+    if (page) report.WritePage(table);
+  };
+  run(samples[2], true);  // identical
+  const std::vector<std::string> first = folder.Names("images");
+  EXPECT_EQ(first.size(), 8u + 3u);  // one window
+  for (const std::string& name : first)
+    EXPECT_EQ(name.rfind("identical.", 0), 0u) << name;
+  run(samples[3], false);  // tiny, no page
+  EXPECT_EQ(folder.Names("images"), first);
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"images", "index.html"}));
+  run(samples[3], true);
+  const std::vector<std::string> second = folder.Names("images");
+  EXPECT_EQ(second.size(), 8u);
+  for (const std::string& name : second)
+    EXPECT_EQ(name.rfind("tiny.", 0), 0u) << name;
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"images", "index.html"}));
 }
 
 TEST(RunReport, EachPictureAndNameOnce) {
@@ -205,7 +305,7 @@ TEST(RunReport, PicturesOnSeveralThreads) {
   table.header = report_testing::Header();
   for (const TSyntheticPicture& p : pictures)
     table.pictures.push_back(report_testing::Cells(p, "."));
-  table.mean = report_testing::MeanCells(table.pictures, ".");
+  table.means = {report_testing::MeanCells(table.pictures, ".")};
   alone.WritePage(table);
   together.WritePage(table);
   EXPECT_EQ(Slurp(one / "index.html"), Slurp(many / "index.html"));
