@@ -170,7 +170,8 @@ std::string BarChartSvg(const std::string& title, const std::string& axis_title,
   return svg + "</svg>";
 }
 
-std::string HistogramSvg(const TDeltaEHistogram& histogram, const std::string& separator) {
+std::string HistogramSvg(const TDeltaEHistogram& histogram, const std::string& separator,
+                         double top_colour) {
   const std::uint64_t total = histogram.Total();
   std::vector<double> shares(kHistogramBins, 0.0);  // per cent
   double largest = 0;
@@ -210,7 +211,7 @@ std::string HistogramSvg(const TDeltaEHistogram& histogram, const std::string& s
            "</title>";
     svg +=
         Rect(left_of(i) + 1, bottom - h, bin - 2, h,
-             "fill=\"" + Hex(ViridisColour((from + kHistogramBinWidth / 2) / kErrorMapTop)) + "\"");
+             "fill=\"" + Hex(ViridisColour((from + kHistogramBinWidth / 2) / top_colour)) + "\"");
     svg += "</g>";
   }
   for (int v = 0; v <= static_cast<int>(kHistogramTop); v += 2) {
@@ -231,7 +232,7 @@ std::string HistogramSvg(const TDeltaEHistogram& histogram, const std::string& s
   return svg + "</svg>";
 }
 
-std::string ColourBarSvg(const std::string& id) {
+std::string ColourBarSvg(const std::string& id, double top, const std::string& separator) {
   const double x0 = 58, length = 256, grey_x = x0 + length + 28;
   std::string svg = Open(grey_x + 150, 44, "Delta E colour scale");
   svg += "<defs><linearGradient id=\"" + HtmlEscape(id) + "\">";
@@ -242,11 +243,14 @@ std::string ColourBarSvg(const std::string& id) {
   svg += "</linearGradient></defs>";
   svg += Text(0, 17, "Delta E");
   svg += Rect(x0, 6, length, 14, "fill=\"url(#" + HtmlEscape(id) + ")\"");
-  for (int v = 0; v <= static_cast<int>(kErrorMapTop); v += 2) {
-    const double x = x0 + length * v / kErrorMapTop;
+  // Ticks of 1, 2 or 5 times a power of ten, about five of them.
+  const TAxis axis = NiceAxis(top);
+  const int ticks = static_cast<int>(std::lround(top / axis.step));
+  for (int i = 0; i <= ticks; ++i) {
+    const double v = i * axis.step;
+    const double x = x0 + length * v / top;
     svg += Line(x, 20, x, 25, kAxisStyle);
-    svg += Text(x, 37,
-                v == static_cast<int>(kErrorMapTop) ? std::to_string(v) + "+" : std::to_string(v),
+    svg += Text(x, 37, FixedText(v, axis.decimals, separator) + (i == ticks ? "+" : ""),
                 "text-anchor=\"middle\"");
   }
   const std::string grey = Hex({kErrorMapFrameGrey, kErrorMapFrameGrey, kErrorMapFrameGrey});

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "command/heat_map.h"
 #include "metrics/psnr/psnr_value.h"
 #include "report/histogram.h"
 
@@ -52,9 +53,12 @@ std::string BarChartSvg(const std::string& title, const std::string& axis_title,
                         const std::vector<TBar>& bars, const std::string& separator,
                         bool from_below = false);
 
-// Share of the measured pixels in each bin, coloured as the heat map colours the bin's middle.
-std::string HistogramSvg(const TDeltaEHistogram& histogram, const std::string& separator);
+// Share of the measured pixels in each bin, coloured as the heat maps on a scale from 0 to `top`
+// colour the bin's middle.
+std::string HistogramSvg(const TDeltaEHistogram& histogram, const std::string& separator,
+                         double top = kErrorMapTop);
 
-// The heat map's scale, 0 to kErrorMapTop with labelled ticks, and the frame's grey; `id` makes
-// its gradient's name unique in the page.
-std::string ColourBarSvg(const std::string& id);
+// The heat map's scale, 0 to `top` with labelled ticks, the last "top+", and the frame's grey;
+// `id` makes its gradient's name unique in the page.
+std::string ColourBarSvg(const std::string& id, double top = kErrorMapTop,
+                         const std::string& separator = ".");

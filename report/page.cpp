@@ -232,7 +232,7 @@ std::string MeasureChart(const TReportTable& table, std::size_t column,
 }
 
 std::string Charts(const TReportTable& table, const TDeltaEHistogram& histogram,
-                   std::size_t measured_pictures) {
+                   std::size_t measured_pictures, double scale) {
   const std::size_t file = ColumnIndex(table, kFileColumn);
   const std::size_t pairs = table.PairCount();
   const auto label = [&](std::size_t i) {
@@ -242,7 +242,7 @@ std::string Charts(const TReportTable& table, const TDeltaEHistogram& histogram,
   std::string html = "<div class=\"charts\">\n";
   for (std::size_t column : MeasureColumns(table))
     html += MeasureChart(table, column, table.pictures, label, " per picture");
-  html += "</div>\n" + HistogramSvg(histogram, table.decimal_separator) + "\n";
+  html += "</div>\n" + HistogramSvg(histogram, table.decimal_separator, scale) + "\n";
   html += "<p>" + std::to_string(histogram.Total()) + " measured pixels of " +
           std::to_string(measured_pictures) + (measured_pictures == 1 ? " picture" : " pictures") +
           (pairs > 1 ? ", every pair's" : "") +
@@ -315,7 +315,7 @@ std::string Crop(const TPictureImages& images, const std::string& kind, const st
 
 // One pair: its four images and the windows of largest mean Delta E.
 std::string OnePair(const TPictureImages& images, const std::string& file, std::size_t index,
-                    const std::string& separator) {
+                    const std::string& separator, double scale) {
   const struct {
     const char* kind;
     const char* caption;
@@ -326,7 +326,7 @@ std::string OnePair(const TPictureImages& images, const std::string& file, std::
   std::string html = "<div class=\"figures\">\n";
   for (const auto& view : views)
     html += Figure(images, view.kind, file + ": " + view.caption, view.caption);
-  html += "</div>\n" + ColourBarSvg("scale-" + std::to_string(index + 1)) + "\n";
+  html += "</div>\n" + ColourBarSvg("scale-" + std::to_string(index + 1), scale, separator) + "\n";
   html += "<h4" + Attribute("id", PictureId(index) + "-windows") + ">Where it fails</h4>\n";
   if (images.windows.empty())
     return html + "<p>No 32 \u00d7 32 window fits in the measured region.</p>\n";
@@ -350,7 +350,7 @@ std::string OnePair(const TPictureImages& images, const std::string& file, std::
 // Several pairs: the original and every pair's reconstruction side by side, their Delta E maps
 // and mosaics below them, and the windows where the pairs differ most.
 std::string SeveralPairs(const TPictureImages& images, const std::string& file, std::size_t index,
-                         const std::string& separator) {
+                         const std::string& separator, double scale) {
   std::string html = "<div class=\"figures\">\n" +
                      Figure(images, "original", file + ": original", "original");
   for (const TPairImages& pair : images.pairs)
@@ -368,7 +368,7 @@ std::string SeveralPairs(const TPictureImages& images, const std::string& file, 
   for (const TPairImages& pair : images.pairs)
     html += Figure(images, pair.mosaic, file + ": " + pair.caption + " mosaic",
                    pair.caption + " mosaic");
-  html += "</div>\n" + ColourBarSvg("scale-" + std::to_string(index + 1)) + "\n";
+  html += "</div>\n" + ColourBarSvg("scale-" + std::to_string(index + 1), scale, separator) + "\n";
   html += "<h4" + Attribute("id", PictureId(index) + "-windows") +
           ">Where the pairs differ most</h4>\n";
   if (images.compared.empty())
@@ -401,7 +401,8 @@ std::string SeveralPairs(const TPictureImages& images, const std::string& file, 
 }
 
 std::string PictureSection(const TReportTable& table, std::size_t index,
-                           const TPictureImages& images, const std::string& common) {
+                           const TPictureImages& images, const std::string& common,
+                           double scale) {
   const std::size_t pairs = table.PairCount();
   const std::vector<std::string>& row = table.pictures[index * pairs];
   const std::string path = CellOf(row, ColumnIndex(table, kFileColumn));
@@ -422,8 +423,8 @@ std::string PictureSection(const TReportTable& table, std::size_t index,
   html += "<p>" + std::to_string(images.width) + " \u00d7 " + std::to_string(images.height) +
           " pixels; each picture links to its full-size PNG.</p>\n";
   html += pairs > 1 && !images.pairs.empty()
-              ? SeveralPairs(images, file, index, table.decimal_separator)
-              : OnePair(images, file, index, table.decimal_separator);
+              ? SeveralPairs(images, file, index, table.decimal_separator, scale)
+              : OnePair(images, file, index, table.decimal_separator, scale);
   return html + "</article>\n";
 }
 
@@ -487,7 +488,7 @@ std::vector<bool> NumberColumns(const TReportTable& table) {
 }
 
 std::string PageHtml(const TReportTable& table, const std::vector<TPictureImages>& images,
-                     const TDeltaEHistogram& histogram) {
+                     const TDeltaEHistogram& histogram, double scale) {
   static const TPictureImages kNone;
   const std::size_t pairs = table.PairCount(), pictures = table.PictureCount();
   std::size_t failed = 0, measured = 0;
@@ -511,10 +512,14 @@ std::string PageHtml(const TReportTable& table, const std::vector<TPictureImages
       (pairs > 1 ? "rows stay" : "row stays") + " last.</p>\n";
   if (pairs > 1) html += "<h2>Comparison</h2>\n" + Comparison(table);
   html += "<h2>Results</h2>\n" + Table(table);
-  html += "<h2>Across pictures</h2>\n" + Charts(table, histogram, measured);
-  html += "<h2>Pictures</h2>\n";
+  html += "<h2>Across pictures</h2>\n" + Charts(table, histogram, measured, scale);
+  html += "<h2>Pictures</h2>\n<p>The heat maps colour Delta E from 0 to " +
+          FixedText(scale, scale < 1 ? 1 : 0, table.decimal_separator) +
+          " and above, the scale fitted to the run: the 99th percentile of the per-pixel Delta "
+          "E of every measured pixel, rounded up to 1, 2 or 5 times a power of ten, the same "
+          "for every picture.</p>\n";
   const std::string common = CommonFolder(table);
   for (std::size_t i = 0; i < pictures; ++i)
-    html += PictureSection(table, i, i < images.size() ? images[i] : kNone, common);
+    html += PictureSection(table, i, i < images.size() ? images[i] : kNone, common, scale);
   return html + "<script>" + kSortScript + "</script>\n</body>\n</html>\n";
 }

@@ -75,6 +75,7 @@ std::string CommonFolder(const TReportTable& table);
 // (CellNumber), with at least one such cell.
 std::vector<bool> NumberColumns(const TReportTable& table);
 
-// `images[i]` belongs to `table.pictures[i]` (missing entries: no images).
+// `images[i]` belongs to picture i of the table (missing entries: no images); the heat maps'
+// colours run from 0 to `scale` (error_scale.h).
 std::string PageHtml(const TReportTable& table, const std::vector<TPictureImages>& images,
-                     const TDeltaEHistogram& histogram);
+                     const TDeltaEHistogram& histogram, double scale);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <filesystem>
 #include <mutex>
 #include <new>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "report/error_scale.h"
 #include "platform/png/png_writer.h"
 #include "platform/replacing_file.h"
 
@@ -27,10 +29,18 @@ struct TRunReportState {
   std::vector<bool> observed;
   std::set<std::string> names;
   TDeltaEHistogram histogram;
+  TIndexCounts counts;                     // of every measured pixel of the run, every pair's
+  std::vector<std::string> palette_files;  // in the images folder: the maps, filled in at the end
 
-  void Finish(std::size_t index, TPictureImages images, const TDeltaEHistogram& picture) {
+  void Finish(std::size_t index, TPictureImages images, const TDeltaEHistogram& picture,
+              const TIndexCounts& picture_counts, std::vector<std::string> maps) {
     std::lock_guard<std::mutex> lock(mutex);
-    if (images.measured) histogram.Merge(picture);
+    if (images.measured) {
+      histogram.Merge(picture);
+      counts.Merge(picture_counts);
+    }
+    if (images.written)
+      palette_files.insert(palette_files.end(), maps.begin(), maps.end());
     pictures[index] = std::move(images);
   }
 };
@@ -53,30 +63,39 @@ std::size_t Bytes(std::int32_t pixels) {
   return 3 * static_cast<std::size_t>(pixels);
 }
 
-// 32 rows of 32 pixels of one view, cut from a band of rows (kBandViews views a row).
+// Bytes a pixel of a view: the heat map's are palette indices (error_scale.h).
+std::size_t PixelBytes(std::size_t band_view) {
+  return kWindowViews[band_view] == kDeltaE ? 1 : 3;
+}
+
+// 32 rows of 32 pixels of one view, cut from a band of rows (kBandViews views a row, each with
+// room for 3 bytes a pixel).
 std::vector<std::uint8_t> Crop(const std::vector<std::uint8_t>& band, std::int32_t width,
                                std::size_t view, std::int32_t column) {
+  const std::size_t bytes = PixelBytes(view);
   std::vector<std::uint8_t> crop;
-  crop.reserve(Bytes(kWindowSide * kWindowSide));
+  crop.reserve(bytes * kWindowSide * kWindowSide);
   for (std::int32_t r = 0; r < kWindowSide; ++r) {
     const auto from = band.begin() + static_cast<std::ptrdiff_t>(
                                          (static_cast<std::size_t>(r) * kBandViews + view) *
                                              Bytes(width) +
-                                         Bytes(column));
-    crop.insert(crop.end(), from, from + Bytes(kWindowSide));
+                                         bytes * static_cast<std::size_t>(column));
+    crop.insert(crop.end(), from, from + static_cast<std::ptrdiff_t>(bytes * kWindowSide));
   }
   return crop;
 }
 
-// A crop, each pixel a 4 x 4 block.
-void WriteZoomed(const std::string& path, const std::vector<std::uint8_t>& crop) {
-  std::vector<std::uint8_t> line(Bytes(kZoom * kWindowSide));
-  TPngFileWriter file(path, kZoom * kWindowSide, kZoom * kWindowSide);
+// A crop of `bytes` a pixel (3: blue, green, red; 1: palette indices), each pixel a 4 x 4 block.
+void WriteZoomed(const std::string& path, const std::vector<std::uint8_t>& crop,
+                 std::size_t bytes) {
+  std::vector<std::uint8_t> line(bytes * kZoom * kWindowSide);
+  TPngFileWriter file(path, kZoom * kWindowSide, kZoom * kWindowSide,
+                      bytes == 1 ? TPngColour::kPalette : TPngColour::kRgb);
   for (std::int32_t r = 0; r < kZoom * kWindowSide; ++r) {
-    const std::uint8_t* source = crop.data() + Bytes((r / kZoom) * kWindowSide);
-    for (std::int32_t c = 0; c < kZoom * kWindowSide; ++c)
-      std::copy(source + Bytes(c / kZoom), source + Bytes(c / kZoom + 1),
-                line.begin() + static_cast<std::ptrdiff_t>(Bytes(c)));
+    const std::uint8_t* source = crop.data() + bytes * static_cast<std::size_t>(r / kZoom) * kWindowSide;
+    for (std::size_t c = 0; c < kZoom * kWindowSide; ++c)
+      std::copy(source + bytes * (c / kZoom), source + bytes * (c / kZoom + 1),
+                line.begin() + static_cast<std::ptrdiff_t>(bytes * c));
     file.WriteRow(line.data());
   }
   file.Commit();
@@ -97,6 +116,7 @@ class TPictureReport : public TPictureObserver {
     Guarded([&] {
       height_ = height;
       width_ = width;
+      region_ = MeasuredRegion(height, width);
       result_.height = height;
       result_.width = width;
       compare_ = pairs.size() > 1;
@@ -116,10 +136,14 @@ class TPictureReport : public TPictureObserver {
         for (std::size_t v = 0; v < kViewCount; ++v) {
           if (v == kOriginal && p != 0) continue;
           if (v == kMosaic && !first_of_pattern) continue;
-          pair.files[v] = std::make_unique<TPngFileWriter>(File(kinds[v]), width, height);
-          pair.thumbnails[v].emplace(width, height);
+          pair.files[v] = std::make_unique<TPngFileWriter>(
+              File(kinds[v]), width, height,
+              v == kDeltaE ? TPngColour::kPalette : TPngColour::kRgb, TPngEffort::kFast);
+          if (v != kDeltaE) pair.thumbnails[v].emplace(width, height);
           pair.kinds[v] = kinds[v];
         }
+        pair.map_thumbnail.emplace(width, height, region_.first_column, region_.end_column);
+        pair.indices.resize(static_cast<std::size_t>(width));
         if (compare_) {
           result_.pairs[p] = {pairs[p].Name(), kinds[kMosaic], kinds[kRecovered], kinds[kDeltaE],
                               false};
@@ -135,16 +159,20 @@ class TPictureReport : public TPictureObserver {
     if (!begun_ || failed_ || row.pair >= pairs_.size()) return;
     TPairState& pair = pairs_[row.pair];
     Guarded([&] {
+      const double* delta_e = row.delta_e;
+      IndexRow(delta_e, row.row, region_, width_, pair.indices.data());
       const std::array<const std::uint8_t*, kViewCount> views = {row.original, row.mosaic,
-                                                                 row.recovered, row.heat_map};
+                                                                 row.recovered, pair.indices.data()};
       for (std::size_t v = 0; v < kViewCount; ++v) {
         if (!pair.files[v]) continue;
         pair.files[v]->WriteRow(views[v]);
-        pair.thumbnails[v]->AddRow(views[v]);
+        if (pair.thumbnails[v]) pair.thumbnails[v]->AddRow(views[v]);
       }
-      pair.histogram.AddRegionRow(row.delta_e, row.row, height_, width_);
+      pair.map_thumbnail->AddRow(delta_e, row.row >= region_.first_row && row.row < region_.end_row);
+      pair.counts.AddRow(pair.indices.data(), width_);
+      pair.histogram.AddRegionRow(delta_e, row.row, height_, width_);
       KeepBandRow(pair, row.row, views);
-      if (pair.windows->AddRow(row.row, row.delta_e)) {
+      if (pair.windows->AddRow(row.row, delta_e)) {
         const std::int32_t top = row.row - (kWindowSide - 1);
         compare_ ? PassBand(row.pair, top) : TakeCrops(pair, top);
       }
@@ -163,9 +191,12 @@ class TPictureReport : public TPictureObserver {
         for (TPairState& pair : pairs_)
           for (auto& file : pair.files)
             if (file) file->Commit();
-        for (TPairState& pair : pairs_)
+        for (TPairState& pair : pairs_) {
           for (std::size_t v = 0; v < kViewCount; ++v)
-            if (pair.files[v]) WriteThumbnail(pair, v);
+            if (pair.thumbnails[v]) WriteThumbnail(pair, v);
+          WriteMapThumbnail(pair);
+          maps_.push_back(ReportImageName(result_.name, pair.kinds[kDeltaE]));
+        }
         result_.thumbnail = pairs_[0].thumbnails[kOriginal]->Size();
         if (compare_) {
           WriteComparedCrops();
@@ -180,10 +211,13 @@ class TPictureReport : public TPictureObserver {
       });
     }
     TDeltaEHistogram histogram;
-    for (const TPairState& pair : pairs_)
+    TIndexCounts counts;
+    for (const TPairState& pair : pairs_) {
       histogram.Merge(pair.histogram);
+      counts.Merge(pair.counts);
+    }
     Release();
-    shared_->Finish(index_, std::move(result_), histogram);
+    shared_->Finish(index_, std::move(result_), histogram, counts, std::move(maps_));
   }
 
  private:
@@ -196,6 +230,9 @@ class TPictureReport : public TPictureObserver {
     std::array<std::unique_ptr<TPngFileWriter>, kViewCount> files;  // null: not this pair's
     std::array<std::optional<TThumbnail>, kViewCount> thumbnails;
     std::array<std::string, kViewCount> kinds;
+    std::optional<TValueThumbnail> map_thumbnail;  // of the Delta E, indexed at the end
+    std::vector<std::uint8_t> indices;             // the map's row being written
+    TIndexCounts counts;
     std::optional<TWorstWindows> windows;
     TDeltaEHistogram histogram;
     std::vector<std::uint8_t> band;  // the rows of the band of windows passing, three views each
@@ -255,7 +292,8 @@ class TPictureReport : public TPictureObserver {
     if (offset < 0 || pair.band.empty()) return;
     const std::size_t slot = static_cast<std::size_t>(offset % kWindowSide);
     for (std::size_t k = 0; k < kBandViews; ++k) {
-      std::copy(views[kWindowViews[k]], views[kWindowViews[k]] + Bytes(width_),
+      const std::size_t bytes = PixelBytes(k) * static_cast<std::size_t>(width_);
+      std::copy(views[kWindowViews[k]], views[kWindowViews[k]] + bytes,
                 pair.band.begin() +
                     static_cast<std::ptrdiff_t>((slot * kBandViews + k) * Bytes(width_)));
     }
@@ -337,12 +375,35 @@ class TPictureReport : public TPictureObserver {
     file.Commit();
   }
 
+  // The thumbnail of a pair's heat map: the mean Delta E of each box as an index.
+  void WriteMapThumbnail(const TPairState& pair) {
+    const TValueThumbnail& thumbnail = *pair.map_thumbnail;
+    const std::string name = ReportThumbnailName(result_.name, pair.kinds[kDeltaE]);
+    TPngFileWriter file(shared_->images + name, thumbnail.Size().width, thumbnail.Size().height,
+                        TPngColour::kPalette);
+    std::vector<std::uint8_t> line(static_cast<std::size_t>(thumbnail.Size().width));
+    for (std::int32_t r = 0; r < thumbnail.Size().height; ++r) {
+      const double* means = thumbnail.Row(r);
+      for (std::size_t c = 0; c < line.size(); ++c)
+        line[c] = std::isnan(means[c]) ? kFrameIndex : DeltaEIndex(means[c]);
+      file.WriteRow(line.data());
+    }
+    file.Commit();
+    maps_.push_back(name);
+  }
+
+  void WriteCrop(const std::string& kind, const std::vector<std::uint8_t>& crop,
+                 std::size_t bytes) {
+    WriteZoomed(File(kind), crop, bytes);
+    if (bytes == 1) maps_.push_back(ReportImageName(result_.name, kind));
+  }
+
   // The crops of the k-th worst window of a single pair.
   void WriteCrops(std::size_t k) {
     const TCrop& crop = crops_[k];
     const std::string prefix = "window" + std::to_string(k + 1) + ".";
     for (std::size_t v = 0; v < kBandViews; ++v)
-      WriteZoomed(File(prefix + kViewKinds[kWindowViews[v]]), crop.views[v]);
+      WriteCrop(prefix + kViewKinds[kWindowViews[v]], crop.views[v], PixelBytes(v));
     result_.windows.push_back(crop.window);
   }
 
@@ -351,10 +412,10 @@ class TPictureReport : public TPictureObserver {
     for (std::size_t k = 0; k < compared_.size(); ++k) {
       const TComparedCrop& crop = compared_[k];
       const std::string prefix = "window" + std::to_string(k + 1) + ".";
-      WriteZoomed(File(prefix + "original"), crop.original);
+      WriteCrop(prefix + "original", crop.original, 3);
       for (std::size_t p = 0; p < crop.pairs.size(); ++p) {
-        WriteZoomed(File(prefix + result_.pairs[p].recovered), crop.pairs[p][0]);
-        WriteZoomed(File(prefix + result_.pairs[p].deltae), crop.pairs[p][1]);
+        WriteCrop(prefix + result_.pairs[p].recovered, crop.pairs[p][0], 3);
+        WriteCrop(prefix + result_.pairs[p].deltae, crop.pairs[p][1], 1);
       }
       result_.compared.push_back(crop.window);
     }
@@ -366,6 +427,8 @@ class TPictureReport : public TPictureObserver {
   TPictureImages result_;
   std::int32_t height_ = 0;
   std::int32_t width_ = 0;
+  TMeasuredRegion region_{0, 0, 0, 0};
+  std::vector<std::string> maps_;  // the palette files written, in the images folder
   bool compare_ = false;
   bool begun_ = false;
   std::atomic<bool> failed_{false};
@@ -433,12 +496,24 @@ void TRunReport::WritePage(const TReportTable& table) {
   std::string page;
   {
     std::lock_guard<std::mutex> lock(shared_->mutex);
-    page = PageHtml(table, shared_->pictures, shared_->histogram);
+    const double scale = FittedScale(shared_->counts);
+    page = PageHtml(table, shared_->pictures, shared_->histogram, scale);
+    if (!shared_->images_placed) {
+      TPngPaletteColour palette[256];
+      ScalePalette(scale, palette);
+      for (const std::string& name : shared_->palette_files)
+        PatchPngPalette(shared_->images + name, palette);
+    }
   }
   TReplacingFile file(shared_->folder + "index.html");
   file.Write(page.data(), page.size());
   PlaceImages();
   file.Commit();
+}
+
+double TRunReport::Scale() const {
+  std::lock_guard<std::mutex> lock(shared_->mutex);
+  return FittedScale(shared_->counts);
 }
 
 // The new images folder takes the place of DIR/images: an earlier one is moved aside first (a

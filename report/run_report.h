@@ -52,6 +52,9 @@ class TRunReport {
   // "Stream write error"; empty when none.
   std::string ImagesError() const;
 
+  // The top of the heat maps' scale fitted to the pictures ended so far (FittedScale).
+  double Scale() const;
+
   // What was written for picture `index` (an empty record when it was never observed).
   TPictureImages Images(std::size_t index) const;
 

@@ -37,7 +37,7 @@ TEST(ReportPage, NumberColumns) {
 
 TEST(ReportPage, TableCellsAndKeys) {
   const TReportTable table = SampleTable(",");
-  const std::string page = PageHtml(table, {}, TDeltaEHistogram{});
+  const std::string page = PageHtml(table, {}, TDeltaEHistogram{}, 10);
   const std::size_t body = page.find("<tbody>"), foot = page.find("<tfoot>");
   ASSERT_LT(body, foot);
   EXPECT_EQ(Count(page.substr(body, foot - body), "<tr data-index="), table.pictures.size());
@@ -70,7 +70,7 @@ TEST(ReportPage, NamesEscapedAndImagesLinked) {
   images[0] = {"zipper", true, true, 200, 136, {200, 136}, {{67, 131, 1.16}}, "", {}, {}};
   images[1] = {"fine <detail> & 'colour' #1 %", true, true, 150, 100, {150, 100}, {}, "", {}, {}};
   images[4].name = "broken";
-  const std::string page = PageHtml(table, images, TDeltaEHistogram{});
+  const std::string page = PageHtml(table, images, TDeltaEHistogram{}, 10);
 
   EXPECT_EQ(page.find("<detail>"), std::string::npos);
   EXPECT_EQ(page.find("'colour'"), std::string::npos);
@@ -130,7 +130,7 @@ TEST(ReportPage, NamesRelativeToTheCommonFolder) {
   TReportTable table = SampleTable(".");
   for (auto& row : table.pictures)
     row[0] = "/data/set one/" + row[0];
-  const std::string page = PageHtml(table, {}, TDeltaEHistogram{});
+  const std::string page = PageHtml(table, {}, TDeltaEHistogram{}, 10);
   EXPECT_NE(page.find("<a href=\"#picture-1\" title=\"/data/set one/photos/zipper.bmp\">"
                       "photos/zipper.bmp</a>"),
             std::string::npos);
@@ -158,7 +158,7 @@ TEST(ReportPage, ComparisonOfPairs) {
                      {"rggb:bilinear", "rggb.mosaic", "rggb.bilinear.recovered",
                       "rggb.bilinear.deltae", true}};
   images[0].compared = {TComparedWindow::Of(35, 99, {1.5, 4.25})};
-  const std::string page = PageHtml(table, images, TDeltaEHistogram{});
+  const std::string page = PageHtml(table, images, TDeltaEHistogram{}, 10);
 
   const std::size_t comparison = page.find("<h2>Comparison</h2>");
   const std::size_t results = page.find("<h2>Results</h2>");

@@ -13,6 +13,7 @@
 #include "platform/errors.h"
 #include "platform/png_test_support.h"
 #include "command/heat_map.h"
+#include "report/error_scale.h"
 #include "report_driver.h"
 
 namespace {
@@ -48,12 +49,23 @@ template <class TPixel>
   return ::testing::AssertionSuccess();
 }
 
-std::vector<std::uint8_t> HeatMap(const TSyntheticPicture& p) {
-  std::vector<std::uint8_t> map(p.original.size());
-  for (int y = 0; y < p.height; ++y)
-    HeatMapRow(p.delta_e.data() + static_cast<std::size_t>(y) * p.width, y,
-               MeasuredRegion(p.height, p.width), p.width,
-               map.data() + 3 * static_cast<std::size_t>(y) * p.width);
+// The heat map as the report shows it: Delta E to a tenth, coloured on the scale from 0 to
+// `scale`, the frame grey; blue, green, red.
+std::vector<std::uint8_t> HeatMap(const TSyntheticPicture& p, double scale) {
+  TPngPaletteColour palette[256];
+  ScalePalette(scale, palette);
+  std::vector<std::uint8_t> map(p.original.size()), indices(static_cast<std::size_t>(p.width));
+  for (int y = 0; y < p.height; ++y) {
+    IndexRow(p.delta_e.data() + static_cast<std::size_t>(y) * p.width, y,
+             MeasuredRegion(p.height, p.width), p.width, indices.data());
+    for (int x = 0; x < p.width; ++x) {
+      std::uint8_t* out = map.data() + 3 * (static_cast<std::size_t>(y) * p.width + x);
+      const TPngPaletteColour& colour = palette[indices[static_cast<std::size_t>(x)]];
+      out[0] = colour.b;
+      out[1] = colour.g;
+      out[2] = colour.r;
+    }
+  }
   return map;
 }
 
@@ -63,7 +75,9 @@ TEST(RunReport, ImagesOfAPicture) {
   const std::vector<TSyntheticPicture> pictures = report_testing::SamplePictures();
   report_testing::RunReport(report, pictures);
   const TSyntheticPicture& p = pictures[0];
-  const std::vector<std::uint8_t> heat = HeatMap(p);
+  // The 99th percentile of the run's Delta E (RGB distance / 4 here) lies above 10.
+  EXPECT_EQ(report.Scale(), 20);
+  const std::vector<std::uint8_t> heat = HeatMap(p, report.Scale());
   const std::array<std::pair<const char*, const std::vector<std::uint8_t>*>, 4> views = {
       {{"original", &p.original},
        {"mosaic", &p.mosaic},
@@ -81,11 +95,30 @@ TEST(RunReport, ImagesOfAPicture) {
     TThumbnail thumbnail(p.width, p.height);
     for (int y = 0; y < p.height; ++y)
       thumbnail.AddRow(p.Pixel(*view, 0, y));
+    if (view == &heat) continue;  // below
     EXPECT_EQ(images.thumbnail.width, thumbnail.Size().width);
     EXPECT_TRUE(Holds(folder / ReportThumbnail("zipper", kind), thumbnail.Size().width,
                       thumbnail.Size().height,
                       [&](int x, int y) { return thumbnail.Row(y) + 3 * x; }));
   }
+
+  // The heat map's thumbnail: each box's mean Delta E over its measured pixels, coloured.
+  TValueThumbnail means(p.width, p.height, 3, p.width - 3);
+  for (int y = 0; y < p.height; ++y)
+    means.AddRow(p.delta_e.data() + static_cast<std::size_t>(y) * p.width, y >= 3 && y < p.height - 3);
+  TPngPaletteColour palette[256];
+  ScalePalette(report.Scale(), palette);
+  EXPECT_TRUE(Holds(folder / ReportThumbnail("zipper", "deltae"), means.Size().width,
+                    means.Size().height, [&](int x, int y) {
+                      const double mean = means.Row(y)[x];
+                      const TPngPaletteColour& c =
+                          palette[std::isnan(mean) ? kFrameIndex : DeltaEIndex(mean)];
+                      static thread_local std::uint8_t bgr[3];
+                      bgr[0] = c.b;
+                      bgr[1] = c.g;
+                      bgr[2] = c.r;
+                      return bgr;
+                    }));
 
   // The three worst windows, each view's crop the window's pixels at 4x.
   TWorstWindows worst(p.height, p.width);
