@@ -16,6 +16,7 @@
 
 #include "platform/errors.h"
 #include "report/error_scale.h"
+#include "report/row_pipe.h"
 #include "platform/png/png_writer.h"
 #include "platform/replacing_file.h"
 
@@ -151,6 +152,7 @@ class TPictureReport : public TPictureObserver {
         pair.windows.emplace(height, width);
         pair.band.resize(Bytes(width) * kBandViews * kWindowSide);
       }
+      pipe_ = std::make_unique<TRowPipe>(Bytes(width));
       begun_ = true;
     });
   }
@@ -165,6 +167,10 @@ class TPictureReport : public TPictureObserver {
                                                                  row.recovered, pair.indices.data()};
       for (std::size_t v = 0; v < kViewCount; ++v) {
         if (!pair.files[v]) continue;
+        if (v == kOriginal || v == kMosaic || (v == kRecovered && !compare_)) {
+          pipe_->Post(pair.files[v].get(), &*pair.thumbnails[v], views[v], Bytes(width_));
+          continue;
+        }
         pair.files[v]->WriteRow(views[v]);
         if (pair.thumbnails[v]) pair.thumbnails[v]->AddRow(views[v]);
       }
@@ -188,6 +194,7 @@ class TPictureReport : public TPictureObserver {
     if (complete) {
       result_.measured = true;
       Guarded([&] {
+        pipe_->Drain();
         for (TPairState& pair : pairs_)
           for (auto& file : pair.files)
             if (file) file->Commit();
@@ -280,6 +287,7 @@ class TPictureReport : public TPictureObserver {
 
   // Drops every file not yet committed (their temporary files go with them) and the buffers.
   void Release() {
+    pipe_.reset();  // first: it writes into the pairs' files
     pairs_.clear();
     crops_.clear();
     pending_.clear();
@@ -433,6 +441,10 @@ class TPictureReport : public TPictureObserver {
   bool begun_ = false;
   std::atomic<bool> failed_{false};
   std::vector<TPairState> pairs_;
+  // Writes the original and the mosaics (and their thumbnails) on a core of its own, and with
+  // one pair its reconstruction too; the pairs' threads write the rest (with several pairs each
+  // runs on its own thread).
+  std::unique_ptr<TRowPipe> pipe_;
   std::vector<TCrop> crops_;  // one pair: of the worst windows so far, in Worst() order
   std::vector<TPendingBand> pending_;      // several pairs: bands not every pair has passed
   TSpreadRanking ranking_;                 // the windows of largest spread so far
