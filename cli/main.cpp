@@ -84,17 +84,7 @@ int Run(int argc, char** argv) {
                         (error ? ": " + error.message() : ""));
   }
 
-  std::unique_ptr<TRunReport> report;
-  if (!options.report_dir.empty()) {
-    try {
-      report = std::make_unique<TRunReport>(options.report_dir);
-    } catch (const Exception& e) {
-      throw TUsageError("--report: " + ErrorBoxText(e.Message()));
-    }
-  }
-
   TRunSettings settings;
-  settings.report = report.get();
   settings.picture.pairs = options.pairs;
   settings.pairs_chosen = options.pairs_chosen;
   settings.picture.save_dir = options.save_dir;
@@ -103,6 +93,16 @@ int Run(int argc, char** argv) {
   settings.jobs = options.jobs > 0
                       ? options.jobs
                       : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  std::unique_ptr<TRunReport> report;
+  if (!options.report_dir.empty()) {
+    try {
+      report = std::make_unique<TRunReport>(options.report_dir, settings.picture.measures);
+    } catch (const Exception& e) {
+      throw TUsageError("--report: " + ErrorBoxText(e.Message()));
+    }
+  }
+
+  settings.report = report.get();
   const TOutputFormat format =
       options.format != TOutputFormat::Default
           ? options.format

@@ -171,7 +171,7 @@ std::string BarChartSvg(const std::string& title, const std::string& axis_title,
 }
 
 std::string HistogramSvg(const TDeltaEHistogram& histogram, const std::string& separator,
-                         double top_colour) {
+                         double top_colour, const std::string& label) {
   const std::uint64_t total = histogram.Total();
   std::vector<double> shares(kHistogramBins, 0.0);  // per cent
   double largest = 0;
@@ -189,8 +189,8 @@ std::string HistogramSvg(const TDeltaEHistogram& histogram, const std::string& s
     return x0 + bin * static_cast<double>(i) + (i + 1 == kHistogramBins ? gap : 0);
   };
 
-  std::string svg = Open(width, height, "Histogram of per-pixel Delta E");
-  svg += Text(0, 18, "Per-pixel Delta E over the run", "class=\"title\"");
+  std::string svg = Open(width, height, "Histogram of per-pixel " + label);
+  svg += Text(0, 18, "Per-pixel " + label + " over the run", "class=\"title\"");
   for (int i = 0; axis.step * i <= axis.top * (1 + 1e-12); ++i) {
     const double v = axis.step * i;
     const double y = bottom - plot * v / axis.top;
@@ -206,7 +206,7 @@ std::string HistogramSvg(const TDeltaEHistogram& histogram, const std::string& s
                                          FixedText(from + kHistogramBinWidth, 1, separator);
     const double h = plot * shares[i] / axis.top;
     svg += "<g><title>" +
-           HtmlEscape("Delta E " + range + ": " + std::to_string(histogram.counts[i]) +
+           HtmlEscape(label + " " + range + ": " + std::to_string(histogram.counts[i]) +
                       " pixels (" + FixedText(shares[i], 2, separator) + "%)") +
            "</title>";
     svg +=
@@ -224,7 +224,8 @@ std::string HistogramSvg(const TDeltaEHistogram& histogram, const std::string& s
   svg += Line(x0, top, x0, bottom, kAxisStyle);
   svg += Line(x0, bottom, right, bottom, kAxisStyle);
   svg += Text(x0 + (right - x0) / 2, bottom + 40,
-              "Delta E (CIELab), bins of " + FixedText(kHistogramBinWidth, 1, separator),
+              (label == "Delta E" ? "Delta E (CIELab)" : label + " (sRGB-decoded Lab)") +
+                  ", bins of " + FixedText(kHistogramBinWidth, 1, separator),
               "text-anchor=\"middle\" class=\"axis-title\"");
   svg += Text(14, top + plot / 2, "share of measured pixels (%)",
               "text-anchor=\"middle\" class=\"axis-title\" transform=\"rotate(-90 14 " +
@@ -232,16 +233,17 @@ std::string HistogramSvg(const TDeltaEHistogram& histogram, const std::string& s
   return svg + "</svg>";
 }
 
-std::string ColourBarSvg(const std::string& id, double top, const std::string& separator) {
-  const double x0 = 58, length = 256, grey_x = x0 + length + 28;
-  std::string svg = Open(grey_x + 150, 44, "Delta E colour scale");
+std::string ColourBarSvg(const std::string& id, double top, const std::string& separator,
+                         const std::string& label) {
+  const double x0 = 76, length = 256, grey_x = x0 + length + 28;
+  std::string svg = Open(grey_x + 150, 44, label + " colour scale");
   svg += "<defs><linearGradient id=\"" + HtmlEscape(id) + "\">";
   for (int i = 0; i <= 8; ++i) {
     svg += "<stop offset=\"" + FixedText(i / 8.0, 3, ".") + "\" stop-color=\"" +
            Hex(ViridisColour(i / 8.0)) + "\"/>";
   }
   svg += "</linearGradient></defs>";
-  svg += Text(0, 17, "Delta E");
+  svg += Text(0, 17, label);
   svg += Rect(x0, 6, length, 14, "fill=\"url(#" + HtmlEscape(id) + ")\"");
   // Ticks of 1, 2 or 5 times a power of ten, about five of them.
   const TAxis axis = NiceAxis(top);

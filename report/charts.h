@@ -53,12 +53,13 @@ std::string BarChartSvg(const std::string& title, const std::string& axis_title,
                         const std::vector<TBar>& bars, const std::string& separator,
                         bool from_below = false);
 
+// `label` names the difference ("Delta E", "CIEDE2000").
 // Share of the measured pixels in each bin, coloured as the heat maps on a scale from 0 to `top`
 // colour the bin's middle.
 std::string HistogramSvg(const TDeltaEHistogram& histogram, const std::string& separator,
-                         double top = kErrorMapTop);
+                         double top = kErrorMapTop, const std::string& label = "Delta E");
 
 // The heat map's scale, 0 to `top` with labelled ticks, the last "top+", and the frame's grey;
 // `id` makes its gradient's name unique in the page.
 std::string ColourBarSvg(const std::string& id, double top = kErrorMapTop,
-                         const std::string& separator = ".");
+                         const std::string& separator = ".", const std::string& label = "Delta E");

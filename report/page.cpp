@@ -108,6 +108,11 @@ std::string RelativeTo(const std::string& folder, const std::string& path) {
   return path.compare(0, folder.size(), folder) == 0 ? path.substr(folder.size()) : path;
 }
 
+// What the heat maps, histogram and windows measure: with a DE2000 column, CIEDE2000.
+std::string MapLabel(const TReportTable& table) {
+  return ColumnIndex(table, kMapDeltaE2000Column) < table.header.size() ? "CIEDE2000" : "Delta E";
+}
+
 std::string PictureId(std::size_t index) {
   return "picture-" + std::to_string(index + 1);
 }
@@ -242,11 +247,12 @@ std::string Charts(const TReportTable& table, const TDeltaEHistogram& histogram,
   std::string html = "<div class=\"charts\">\n";
   for (std::size_t column : MeasureColumns(table))
     html += MeasureChart(table, column, table.pictures, label, " per picture");
-  html += "</div>\n" + HistogramSvg(histogram, table.decimal_separator, scale) + "\n";
+  const std::string map_label = MapLabel(table);
+  html += "</div>\n" + HistogramSvg(histogram, table.decimal_separator, scale, map_label) + "\n";
   html += "<p>" + std::to_string(histogram.Total()) + " measured pixels of " +
           std::to_string(measured_pictures) + (measured_pictures == 1 ? " picture" : " pictures") +
           (pairs > 1 ? ", every pair's" : "") +
-          "; the last bin holds every Delta E of 20 and above.</p>\n";
+          "; the last bin holds every " + map_label + " of 20 and above.</p>\n";
   return html;
 }
 
@@ -315,25 +321,26 @@ std::string Crop(const TPictureImages& images, const std::string& kind, const st
 
 // One pair: its four images and the windows of largest mean Delta E.
 std::string OnePair(const TPictureImages& images, const std::string& file, std::size_t index,
-                    const std::string& separator, double scale) {
+                    const std::string& separator, double scale, const std::string& label) {
   const struct {
     const char* kind;
-    const char* caption;
+    std::string caption;
   } views[] = {{"original", "original"},
                {"mosaic", "mosaic"},
                {"recovered", "reconstruction"},
-               {"deltae", "Delta E"}};
+               {"deltae", label}};
   std::string html = "<div class=\"figures\">\n";
   for (const auto& view : views)
     html += Figure(images, view.kind, file + ": " + view.caption, view.caption);
-  html += "</div>\n" + ColourBarSvg("scale-" + std::to_string(index + 1), scale, separator) + "\n";
+  html += "</div>\n" + ColourBarSvg("scale-" + std::to_string(index + 1), scale, separator, label) + "\n";
   html += "<h4" + Attribute("id", PictureId(index) + "-windows") + ">Where it fails</h4>\n";
   if (images.windows.empty())
     return html + "<p>No 32 \u00d7 32 window fits in the measured region.</p>\n";
   html += "<p>The " + std::to_string(images.windows.size()) +
-          " windows of 32 \u00d7 32 pixels with the largest mean Delta E (a grid from (3, 3), "
-          "windows wholly inside the measured region), 4\u00d7 zoom: original, reconstruction, "
-          "Delta E.</p>\n<div class=\"figures\">\n";
+          " windows of 32 \u00d7 32 pixels with the largest mean " + label +
+          " (a grid from (3, 3), windows wholly inside the measured region), 4\u00d7 zoom: "
+          "original, reconstruction, " +
+          label + ".</p>\n<div class=\"figures\">\n";
   for (std::size_t k = 0; k < images.windows.size(); ++k) {
     const TWindow& window = images.windows[k];
     const std::string prefix = "window" + std::to_string(k + 1) + ".";
@@ -341,7 +348,7 @@ std::string OnePair(const TPictureImages& images, const std::string& file, std::
     html += "<figure class=\"window\"><div class=\"crops\">";
     for (const auto& view : {views[0], views[2], views[3]})
       html += Crop(images, prefix + view.kind, file + ", " + where + ": " + view.caption);
-    html += "</div><figcaption>" + std::to_string(k + 1) + ". " + where + "; mean Delta E " +
+    html += "</div><figcaption>" + std::to_string(k + 1) + ". " + where + "; mean " + label + " " +
             FixedText(window.mean_delta_e, 2, separator) + "</figcaption></figure>\n";
   }
   return html + "</div>\n";
@@ -350,7 +357,7 @@ std::string OnePair(const TPictureImages& images, const std::string& file, std::
 // Several pairs: the original and every pair's reconstruction side by side, their Delta E maps
 // and mosaics below them, and the windows where the pairs differ most.
 std::string SeveralPairs(const TPictureImages& images, const std::string& file, std::size_t index,
-                         const std::string& separator, double scale) {
+                         const std::string& separator, double scale, const std::string& label) {
   std::string html = "<div class=\"figures\">\n" +
                      Figure(images, "original", file + ": original", "original");
   for (const TPairImages& pair : images.pairs)
@@ -358,26 +365,27 @@ std::string SeveralPairs(const TPictureImages& images, const std::string& file, 
                    pair.caption);
   html += "</div>\n<div class=\"figures\">\n<figure class=\"spacer\"" +
           Attribute("style", "width:" + std::to_string(images.thumbnail.width + 2) + "px") +
-          "><figcaption>Delta E</figcaption></figure>\n";
+          "><figcaption>" + label + "</figcaption></figure>\n";
   for (const TPairImages& pair : images.pairs)
-    html += Figure(images, pair.deltae, file + ": " + pair.caption + " Delta E",
-                   pair.caption + " Delta E");
+    html += Figure(images, pair.deltae, file + ": " + pair.caption + " " + label,
+                   pair.caption + " " + label);
   html += "</div>\n<div class=\"figures\">\n<figure class=\"spacer\"" +
           Attribute("style", "width:" + std::to_string(images.thumbnail.width + 2) + "px") +
           "><figcaption>mosaic</figcaption></figure>\n";
   for (const TPairImages& pair : images.pairs)
     html += Figure(images, pair.mosaic, file + ": " + pair.caption + " mosaic",
                    pair.caption + " mosaic");
-  html += "</div>\n" + ColourBarSvg("scale-" + std::to_string(index + 1), scale, separator) + "\n";
+  html += "</div>\n" + ColourBarSvg("scale-" + std::to_string(index + 1), scale, separator, label) + "\n";
   html += "<h4" + Attribute("id", PictureId(index) + "-windows") +
           ">Where the pairs differ most</h4>\n";
   if (images.compared.empty())
     return html + "<p>No 32 \u00d7 32 window fits in the measured region.</p>\n";
   html += "<p>The " + std::to_string(images.compared.size()) +
-          " windows of 32 \u00d7 32 pixels where the pairs' mean Delta E spreads most (the "
-          "largest less the smallest; a grid from (3, 3), windows wholly inside the measured "
-          "region), 4\u00d7 zoom: the original and each pair's reconstruction, each pair's Delta "
-          "E below.</p>\n";
+          " windows of 32 \u00d7 32 pixels where the pairs' mean " + label +
+          " spreads most (the largest less the smallest; a grid from (3, 3), windows wholly "
+          "inside the measured region), 4\u00d7 zoom: the original and each pair's "
+          "reconstruction, each pair's " +
+          label + " below.</p>\n";
   for (std::size_t k = 0; k < images.compared.size(); ++k) {
     const TComparedWindow& window = images.compared[k];
     const std::string prefix = "window" + std::to_string(k + 1) + ".";
@@ -389,9 +397,9 @@ std::string SeveralPairs(const TPictureImages& images, const std::string& file, 
     html += "</div><div class=\"crops\"><span class=\"crop-spacer\"></span>";
     for (const TPairImages& pair : images.pairs)
       html += Crop(images, prefix + pair.deltae,
-                   file + ", " + where + ": " + pair.caption + " Delta E");
+                   file + ", " + where + ": " + pair.caption + " " + label);
     html += "</div><figcaption>" + std::to_string(k + 1) + ". " + where + "; spread " +
-            FixedText(window.spread, 2, separator) + "; mean Delta E";
+            FixedText(window.spread, 2, separator) + "; mean " + label;
     for (std::size_t p = 0; p < images.pairs.size() && p < window.means.size(); ++p)
       html += (p ? ", " : " ") + HtmlEscape(images.pairs[p].caption) + " " +
               FixedText(window.means[p], 2, separator);
@@ -422,9 +430,10 @@ std::string PictureSection(const TReportTable& table, std::size_t index,
   }
   html += "<p>" + std::to_string(images.width) + " \u00d7 " + std::to_string(images.height) +
           " pixels; each picture links to its full-size PNG.</p>\n";
+  const std::string label = MapLabel(table);
   html += pairs > 1 && !images.pairs.empty()
-              ? SeveralPairs(images, file, index, table.decimal_separator, scale)
-              : OnePair(images, file, index, table.decimal_separator, scale);
+              ? SeveralPairs(images, file, index, table.decimal_separator, scale, label)
+              : OnePair(images, file, index, table.decimal_separator, scale, label);
   return html + "</article>\n";
 }
 
@@ -513,11 +522,15 @@ std::string PageHtml(const TReportTable& table, const std::vector<TPictureImages
   if (pairs > 1) html += "<h2>Comparison</h2>\n" + Comparison(table);
   html += "<h2>Results</h2>\n" + Table(table);
   html += "<h2>Across pictures</h2>\n" + Charts(table, histogram, measured, scale);
-  html += "<h2>Pictures</h2>\n<p>The heat maps colour Delta E from 0 to " +
+  const std::string label = MapLabel(table);
+  html += "<h2>Pictures</h2>\n<p>The heat maps colour " + label + " from 0 to " +
           FixedText(scale, scale < 1 ? 1 : 0, table.decimal_separator) +
-          " and above, the scale fitted to the run: the 99th percentile of the per-pixel Delta "
-          "E of every measured pixel, rounded up to 1, 2 or 5 times a power of ten, the same "
-          "for every picture.</p>\n";
+          " and above, the scale fitted to the run: the 99th percentile of the per-pixel " + label +
+          " of every measured pixel, rounded up to 1, 2 or 5 times a power of ten, the same for "
+          "every picture." +
+          (label == "Delta E" ? std::string()
+                              : " " + label + ": on sRGB-decoded Lab, as the DE2000 column.") +
+          "</p>\n";
   const std::string common = CommonFolder(table);
   for (std::size_t i = 0; i < pictures; ++i)
     html += PictureSection(table, i, i < images.size() ? images[i] : kNone, common, scale);

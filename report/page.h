@@ -28,6 +28,9 @@ struct TReportTable {
 // The column of the file names; the charts take the columns of the colour PSNR and the mean
 // Delta E by their captions in the table of measures (command/measures.h).
 inline constexpr const char* kFileColumn = "file";
+// With this column in the run, the heat maps, the histogram and the worst windows are of the
+// per-pixel CIEDE2000 and labelled so.
+inline constexpr const char* kMapDeltaE2000Column = "DE2000";
 
 // One pair's images of a picture in a run of several pairs: the kinds of its files (the mosaic
 // shared by the pairs of one pattern).

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "metrics/srgb/srgb_rows.h"
 #include "report/error_scale.h"
 #include "report/row_pipe.h"
 #include "platform/png/png_writer.h"
@@ -22,6 +23,7 @@
 
 struct TRunReportState {
   std::string folder;  // DIR/
+  bool delta_e2000 = false;  // the maps and windows of the per-pixel CIEDE2000
   std::string images;  // where the images are written: a new folder beside DIR/images, put in
                        // its place by WritePage, the earlier run's images going as a whole
   bool images_placed = false;
@@ -145,6 +147,11 @@ class TPictureReport : public TPictureObserver {
         }
         pair.map_thumbnail.emplace(width, height, region_.first_column, region_.end_column);
         pair.indices.resize(static_cast<std::size_t>(width));
+        if (shared_->delta_e2000) {
+          pair.original.resize(static_cast<std::size_t>(width));
+          pair.recovered.resize(static_cast<std::size_t>(width));
+          pair.delta_e.resize(static_cast<std::size_t>(width));
+        }
         if (compare_) {
           result_.pairs[p] = {pairs[p].Name(), kinds[kMosaic], kinds[kRecovered], kinds[kDeltaE],
                               false};
@@ -161,7 +168,7 @@ class TPictureReport : public TPictureObserver {
     if (!begun_ || failed_ || row.pair >= pairs_.size()) return;
     TPairState& pair = pairs_[row.pair];
     Guarded([&] {
-      const double* delta_e = row.delta_e;
+      const double* delta_e = shared_->delta_e2000 ? DeltaE2000(pair, row) : row.delta_e;
       IndexRow(delta_e, row.row, region_, width_, pair.indices.data());
       const std::array<const std::uint8_t*, kViewCount> views = {row.original, row.mosaic,
                                                                  row.recovered, pair.indices.data()};
@@ -239,12 +246,28 @@ class TPictureReport : public TPictureObserver {
     std::array<std::string, kViewCount> kinds;
     std::optional<TValueThumbnail> map_thumbnail;  // of the Delta E, indexed at the end
     std::vector<std::uint8_t> indices;             // the map's row being written
+    std::vector<TRGBPixel> original, recovered;    // with CIEDE2000: the row's pixels
+    std::vector<double> delta_e;                   // and their differences
     TIndexCounts counts;
     std::optional<TWorstWindows> windows;
     TDeltaEHistogram histogram;
     std::vector<std::uint8_t> band;  // the rows of the band of windows passing, three views each
     std::int32_t rows = 0;
   };
+
+  // The row's CIEDE2000 on sRGB-decoded Lab, pixel by pixel, from its views.
+  const double* DeltaE2000(TPairState& pair, const TPictureRow& row) {
+    for (std::int32_t c = 0; c < width_; ++c) {
+      const std::uint8_t* o = row.original + 3 * static_cast<std::size_t>(c);
+      const std::uint8_t* r = row.recovered + 3 * static_cast<std::size_t>(c);
+      pair.original[c] = {o[2], o[1], o[0]};
+      pair.recovered[c] = {r[2], r[1], r[0]};
+    }
+    SrgbDeltaERow(TDeltaEKind::kCIEDE2000, pair.original.data(), pair.recovered.data(), width_,
+                  pair.delta_e.data());
+    return pair.delta_e.data();
+  }
+
 
   // A band every pair has not yet passed: each pair's windows and rows once it has.
   struct TPendingBand {
@@ -472,8 +495,12 @@ std::string FolderBeside(const std::string& target, const char* kind) {
 
 }  // namespace
 
-TRunReport::TRunReport(const std::string& folder) : shared_(std::make_shared<TRunReportState>()) {
+TRunReport::TRunReport(const std::string& folder, const std::vector<const TMeasure*>& measures)
+    : shared_(std::make_shared<TRunReportState>()) {
   shared_->folder = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+  for (const TMeasure* measure : measures)
+    shared_->delta_e2000 = shared_->delta_e2000 ||
+                           std::string(measure->caption) == kMapDeltaE2000Column;
   const std::string images = shared_->folder + "images";
   std::error_code error;
   std::filesystem::create_directories(folder.empty() ? "." : folder, error);

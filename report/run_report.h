@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "command/picture_run.h"
 #include "report/page.h"
@@ -32,8 +33,12 @@ struct TRunReportState;
 class TRunReport {
  public:
   // EFCreateError ("Cannot create file %s" with DIR/images) when the folders cannot be made.
-  // A report into a folder of an earlier one replaces its page and images.
-  explicit TRunReport(const std::string& folder);
+  // A report into a folder of an earlier one replaces its page and images. `measures` are the
+  // run's: with DE2000 among them the heat maps, histogram and windows are of the per-pixel
+  // CIEDE2000 (on sRGB-decoded Lab, the measured region of the window's border), otherwise of
+  // the heat map's Delta E.
+  explicit TRunReport(const std::string& folder,
+                      const std::vector<const TMeasure*>& measures = DefaultMeasures());
   ~TRunReport();
   TRunReport(const TRunReport&) = delete;
   TRunReport& operator=(const TRunReport&) = delete;

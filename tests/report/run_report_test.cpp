@@ -13,6 +13,7 @@
 #include "platform/errors.h"
 #include "platform/png_test_support.h"
 #include "command/heat_map.h"
+#include "metrics/srgb/srgb_pixel.h"
 #include "report/error_scale.h"
 #include "report_driver.h"
 
@@ -199,6 +200,49 @@ TEST(RunReport, ImagesOfAComparison) {
     EXPECT_TRUE(std::filesystem::is_regular_file(
         folder / ReportImage("zipper", prefix + "rggb.bilinear.deltae")));
   }
+}
+
+// With DE2000 among the run's measures the maps and windows are of the per-pixel CIEDE2000 of
+// the views (the definition's, to well within a tenth), and the page says so.
+TEST(RunReport, MapsOfCiede2000WithThatMeasure) {
+  TScratch folder("report");
+  std::vector<const TMeasure*> measures = DefaultMeasures();
+  measures.push_back(MeasureOfColumn("DE2000"));
+  TRunReport report(folder.Root(), measures);
+  const TSyntheticPicture p = report_testing::SamplePictures()[0];
+  report_testing::Feed(report, 0, p);
+  TReportTable table;
+  table.header = report_testing::Header();
+  table.header.insert(table.header.end() - 1, "DE2000");
+  table.pictures = {report_testing::Cells(p, ".")};
+  table.pictures[0].insert(table.pictures[0].end() - 1, "1.5");
+  report.WritePage(table);
+
+  TSyntheticPicture de2000 = p;
+  TWorstWindows worst(p.height, p.width);
+  for (int y = 0; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      const std::uint8_t* o = p.Pixel(p.original, x, y);
+      const std::uint8_t* r = p.Pixel(p.recovered, x, y);
+      de2000.delta_e[static_cast<std::size_t>(y) * p.width + x] =
+          DeltaE2000OfPixels({o[2], o[1], o[0]}, {r[2], r[1], r[0]});
+    }
+    worst.AddRow(y, de2000.delta_e.data() + static_cast<std::size_t>(y) * p.width);
+  }
+  const std::vector<std::uint8_t> heat = HeatMap(de2000, report.Scale());
+  EXPECT_TRUE(Holds(folder / ReportImage("zipper", "deltae"), p.width, p.height,
+                    [&](int x, int y) { return de2000.Pixel(heat, x, y); }));
+  const TPictureImages images = report.Images(0);
+  ASSERT_EQ(images.windows.size(), 3u);
+  for (std::size_t k = 0; k < 3; ++k) {
+    EXPECT_EQ(images.windows[k].row, worst.Worst()[k].row);
+    EXPECT_EQ(images.windows[k].column, worst.Worst()[k].column);
+    EXPECT_NEAR(images.windows[k].mean_delta_e, worst.Worst()[k].mean_delta_e, 1e-9);
+  }
+  const std::string page = Slurp(folder / "index.html");
+  EXPECT_NE(page.find("Per-pixel CIEDE2000 over the run"), std::string::npos);
+  EXPECT_NE(page.find("; mean CIEDE2000 "), std::string::npos);
+  EXPECT_EQ(page.find("mean Delta E"), std::string::npos);
 }
 
 TEST(RunReport, WhatEachPictureLeaves) {
