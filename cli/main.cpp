@@ -132,6 +132,8 @@ int Run(int argc, char** argv) {
     for (std::size_t pair = 0; pair < layout.Pairs().size(); ++pair)
       table.means.push_back(MeanRow(results, pair, layout, settings.decimal_separator));
     table.decimal_separator = settings.decimal_separator;
+    // table.warnings (each picture's decoder warnings) and table.notes (what the mean rows left
+    // out) are filled where the results carry them.
     std::string error = report->ImagesError();
     try {
       report->WritePage(table);

@@ -41,6 +41,8 @@ img { display: block; border: 1px solid #d0d4d8; }
 figure.spacer { display: flex; align-items: center; }
 .crops img { image-rendering: pixelated; }
 .note, .error { color: #a4262c; }
+.warning { color: #8a5300; }
+p.table-note { font-size: 13px; color: #50575e; }
 svg.chart { display: block; margin: 8px 0 16px; font-size: 12px; }
 svg .title { font-weight: 600; font-size: 13px; }
 svg .axis { stroke: #50575e; }
@@ -113,6 +115,18 @@ std::string MapLabel(const TReportTable& table) {
   return ColumnIndex(table, kMapDeltaE2000Column) < table.header.size() ? "CIEDE2000" : "Delta E";
 }
 
+const std::vector<std::string>& WarningsOf(const TReportTable& table, std::size_t picture) {
+  static const std::vector<std::string> kNone;
+  return picture < table.warnings.size() ? table.warnings[picture] : kNone;
+}
+
+std::string Joined(const std::vector<std::string>& lines, const std::string& between) {
+  std::string text;
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    text += (i ? between : "") + lines[i];
+  return text;
+}
+
 std::string PictureId(std::size_t index) {
   return "picture-" + std::to_string(index + 1);
 }
@@ -159,6 +173,12 @@ std::string Table(const TReportTable& table) {
       if (c == file) {
         inner = "<a href=\"#" + PictureId(picture) + "\"" + Attribute("title", text) + ">" +
                 HtmlEscape(RelativeTo(common, text)) + "</a>";
+        const std::vector<std::string>& warnings = WarningsOf(table, picture);
+        if (!warnings.empty()) {
+          inner += " <span class=\"warning\"" +
+                   Attribute("title", "warning: " + Joined(warnings, "; ")) +
+                   ">\u26a0</span>";
+        }
         classes = "file";
       }
       if (c == error) classes = text.empty() ? "error-column" : "error-column error";
@@ -176,7 +196,10 @@ std::string Table(const TReportTable& table) {
     }
     html += "</tr>";
   }
-  return html + "</tfoot>\n</table></div>\n";
+  html += "</tfoot>\n</table></div>\n";
+  for (const std::string& note : table.notes)
+    html += "<p class=\"table-note\">" + HtmlEscape(note) + "</p>\n";
+  return html;
 }
 
 // What a measure's charts say of it; the PSNRs and SSIM lie far from 0, their axes start below
@@ -417,6 +440,9 @@ std::string PictureSection(const TReportTable& table, std::size_t index,
   const std::string file = RelativeTo(common, path);
   std::string html = "<article class=\"picture\"" + Attribute("id", PictureId(index)) + ">\n<h3" +
                      Attribute("title", path) + ">" + HtmlEscape(file) + "</h3>\n";
+  for (const std::string& warning : WarningsOf(table, index))
+    html += "<p class=\"warning\">\u26a0 The decoder warned: " + HtmlEscape(warning) +
+            " The values are those of the picture as completed.</p>\n";
   if (!images.written) {
     const std::size_t error_column = table.header.empty() ? 0 : table.header.size() - 1;
     std::string error;
@@ -500,13 +526,14 @@ std::string PageHtml(const TReportTable& table, const std::vector<TPictureImages
                      const TDeltaEHistogram& histogram, double scale) {
   static const TPictureImages kNone;
   const std::size_t pairs = table.PairCount(), pictures = table.PictureCount();
-  std::size_t failed = 0, measured = 0;
+  std::size_t failed = 0, measured = 0, warned = 0;
   const std::size_t error = table.header.empty() ? 0 : table.header.size() - 1;
   for (std::size_t i = 0; i < pictures; ++i) {
     bool any = false;
     for (std::size_t p = 0; p < pairs; ++p)
       any = any || !CellOf(table.pictures[i * pairs + p], error).empty();
     if (any) ++failed;
+    if (!WarningsOf(table, i).empty()) ++warned;
     if (i < images.size() && images[i].measured) ++measured;
   }
   std::string html =
@@ -517,6 +544,7 @@ std::string PageHtml(const TReportTable& table, const std::vector<TPictureImages
       std::to_string(pictures) + (pictures == 1 ? " picture" : " pictures") +
       (pairs > 1 ? ", " + std::to_string(pairs) + " pairs" : std::string()) +
       (failed ? ", " + std::to_string(failed) + " with an error" : std::string()) +
+      (warned ? ", " + std::to_string(warned) + " with a warning (\u26a0)" : std::string()) +
       ". Click a column's name to sort the table by it; the mean " +
       (pairs > 1 ? "rows stay" : "row stays") + " last.</p>\n";
   if (pairs > 1) html += "<h2>Comparison</h2>\n" + Comparison(table);

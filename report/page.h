@@ -20,6 +20,11 @@ struct TReportTable {
   std::vector<std::vector<std::string>> pictures;
   std::vector<std::vector<std::string>> means;  // a mean row a pair
   std::string decimal_separator = ".";
+  // What each picture's decoder warned of (a truncated JPEG completed with grey rows), in input
+  // order; missing entries: nothing. Such pictures are marked in the table and their section.
+  std::vector<std::vector<std::string>> warnings;
+  // Lines shown under the table: what the mean rows left out.
+  std::vector<std::string> notes;
 
   std::size_t PairCount() const { return pairs.size() > 1 ? pairs.size() : 1; }
   std::size_t PictureCount() const { return pictures.size() / PairCount(); }

@@ -126,6 +126,9 @@ class TPictureReport : public TPictureObserver {
       pairs_.resize(pairs.size());
       if (compare_) result_.pairs.resize(pairs.size());
       if (height <= 0 || width <= 0) return;
+      // A name from a folder's subfolder ("train/0001") keeps its folder under the images.
+      if (result_.name.find('/') != std::string::npos)
+        std::filesystem::create_directories(std::filesystem::path(File("")).parent_path());
       for (std::size_t p = 0; p < pairs.size(); ++p) {
         TPairState& pair = pairs_[p];
         std::array<std::string, kViewCount> kinds;

@@ -190,4 +190,22 @@ TEST(ReportPage, ComparisonOfPairs) {
             std::string::npos);
 }
 
+// A picture its decoder warned of is marked in the table, its section says what was said, and
+// the notes on the mean rows stand under the table.
+TEST(ReportPage, WarningsAndNotes) {
+  TReportTable table = SampleTable(".");
+  table.warnings = {{}, {"Premature end of JPEG file", "Corrupt <data>"}};
+  table.notes = {"mean: Color left out 1 value of 1000000000 (too small to measure)"};
+  const std::string page = PageHtml(table, {}, TDeltaEHistogram{}, 10);
+  EXPECT_NE(page.find("5 pictures, 1 with an error, 1 with a warning"), std::string::npos);
+  EXPECT_EQ(Count(page, "<span class=\"warning\""), 1u);
+  EXPECT_NE(page.find("title=\"warning: Premature end of JPEG file; Corrupt &lt;data&gt;\">"),
+            std::string::npos);
+  const std::size_t section = page.find("<article class=\"picture\" id=\"picture-2\">");
+  ASSERT_NE(section, std::string::npos);
+  EXPECT_NE(page.find("The decoder warned: Premature end of JPEG file", section), std::string::npos);
+  EXPECT_NE(page.find("The decoder warned: Corrupt &lt;data&gt;", section), std::string::npos);
+  EXPECT_LT(page.find("</table>"), page.find("<p class=\"table-note\">mean: Color left out 1 value"));
+}
+
 }  // namespace

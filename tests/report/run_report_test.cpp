@@ -287,31 +287,34 @@ TEST(RunReport, WhatEachPictureLeaves) {
   EXPECT_NE(page.find("No images: Stream read error."), std::string::npos);
 }
 
-// Images that cannot be written (a NAME naming a folder that is not there): the picture gets
-// no images and keeps its error, the page still comes; the first such picture in input order
-// gives the run's error, however many clean ones end after it.
+// Images that cannot be written (a NAME too long for a file): the picture gets no images and
+// keeps its error, the page still comes; the first such picture in input order gives the run's
+// error, however many clean ones end after it. A NAME with folders keeps them.
 TEST(RunReport, ImagesThatCannotBeWritten) {
   TScratch folder("report");
   std::vector<TSyntheticPicture> pictures = report_testing::SamplePictures();
   pictures.resize(4);
-  pictures[1].name = "gone/" + pictures[1].name;
-  pictures[3].name = "lost/" + pictures[3].name;
+  pictures[0].name = "train/" + pictures[0].name;
+  pictures[1].name = std::string(300, 'g');
+  pictures[3].name = std::string(300, 'l');
   {
     TRunReport report(folder.Root());
     for (std::size_t i : {3, 0, 1, 2})  // in time: the later failure first, clean ones after
       report_testing::Feed(report, i, pictures[i]);
     const std::string error = report.ImagesError();
     EXPECT_EQ(error.rfind("Cannot create file ", 0), 0u) << error;
-    EXPECT_NE(error.find("/gone/fine <detail>"), std::string::npos) << error;
+    EXPECT_NE(error.find("/" + std::string(300, 'g') + "."), std::string::npos) << error;
     EXPECT_FALSE(report.Images(1).written);
     EXPECT_FALSE(report.Images(3).written);
     EXPECT_TRUE(report.Images(2).written);
+    EXPECT_TRUE(report.Images(0).written);
     TReportTable table;
     table.header = report_testing::Header();
     for (const TSyntheticPicture& p : pictures)
       table.pictures.push_back(report_testing::Cells(p, "."));
     report.WritePage(table);
     EXPECT_EQ(report.ImagesError(), error);
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder / "images/train/zipper.original.png"));
     EXPECT_NE(Slurp(folder / "index.html")
                   .find("No images: the report&#39;s images could not be written: Cannot create "
                         "file "),
