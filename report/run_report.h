@@ -2,21 +2,23 @@
 // that works offline as one folder.
 //
 // How a front end drives it:
-//   1. TRunReport report(dir);  // makes DIR and the new images folder beside DIR/images
+//   1. TRunReport report(dir, measures);  // makes DIR and the new images folder beside
+//                                         // DIR/images
 //   2. For each picture, on whichever job runs it, before its run:
 //        std::unique_ptr<TPictureObserver> observer = report.Observe(index, SaveName(path));
 //        settings.observer = observer.get();
 //        RunPicture(path, settings);
 //      `index` is the picture's place in the input order, NAME differs between pictures (refuse
-//      inputs that share one before any work, as for --save-dir). As the rows of the run's first
-//      pair pass (those of the other pairs pass by), the observer writes the four full-size PNGs
-//      (original, mosaic view, reconstruction's view, Delta E heat map), and at its End the
-//      thumbnails and the crops of the three worst windows; it adds the measured pixels' Delta E
-//      to the run's histogram. It never throws: a picture that stops
-//      part way leaves no files, an image that cannot be written leaves the picture without
-//      images and its error in ImagesError().
-//   3. After every picture has ended: report.WritePage(table), the table as the CSV has it (the
-//      first pair's rows, with its mean row).
+//      inputs that share one before any work, as for --save-dir). As the rows of every pair
+//      pass, the observer writes the full-size PNGs (the original once, each pattern's mosaic
+//      view once, each pair's reconstruction view and Delta E heat map; with one pair the names
+//      of old, "NAME.recovered", with several "NAME.PATTERN.METHOD.recovered"), and at its End
+//      the thumbnails and the crops of the three worst windows (with several pairs, those where
+//      the pairs differ most); it adds the measured pixels' Delta E to the run's histogram and
+//      scale. It never throws: a picture that stops part way leaves no files, an image that
+//      cannot be written leaves the picture without images and its error in ImagesError().
+//   3. After every picture has ended: report.WritePage(table), the table as the CSV has it
+//      (every pair's rows and mean rows); the heat maps' palettes are filled in then.
 // Observe, the observers and ImagesError may be used from several threads at once.
 #pragma once
 
