@@ -19,15 +19,17 @@ p { margin: 4px 0; }
 .table { overflow-x: auto; }
 table { border-collapse: collapse; font-size: 13px; font-variant-numeric: tabular-nums; }
 th, td { padding: 3px 6px; border-bottom: 1px solid #e3e6e8; text-align: left; }
-thead th { cursor: pointer; user-select: none; background: #f1f3f5; white-space: nowrap; }
-thead th::after { content: " \2195"; color: #9aa1a7; }
-thead th[aria-sort=ascending]::after { content: " \2191"; color: #1d2327; }
-thead th[aria-sort=descending]::after { content: " \2193"; color: #1d2327; }
+thead th { background: #f1f3f5; white-space: nowrap; }
+table.sortable thead th { cursor: pointer; user-select: none; }
+table.sortable thead th::after { content: " \2195"; color: #9aa1a7; }
+table.sortable thead th[aria-sort=ascending]::after { content: " \2191"; color: #1d2327; }
+table.sortable thead th[aria-sort=descending]::after { content: " \2193"; color: #1d2327; }
 td.num, th.num { text-align: right; }
 td.file { min-width: 8em; max-width: 22em; overflow-wrap: anywhere; }
 td.file a { color: inherit; }
 .error-column { position: sticky; right: 0; background: #fff; min-width: 12em; max-width: 24em;
-                overflow-wrap: anywhere; box-shadow: -1px 0 0 #d0d4d8; }
+                overflow-wrap: anywhere; padding-left: 10px;
+                box-shadow: -1px 0 0 #d0d4d8, -6px 0 6px -4px rgba(0, 0, 0, 0.18); }
 thead th.error-column { background: #f1f3f5; }
 td.error { color: #a4262c; }
 tfoot td { font-weight: 600; border-top: 2px solid #9aa1a7; }
