@@ -78,8 +78,8 @@ TAxis RangeAxis(double smallest, double largest) {
   double bottom = std::floor(smallest / spread.step) * spread.step;
   if (bottom >= smallest) bottom -= spread.step;
   bottom = std::max(bottom, 0.0);
-  const double top = std::max(std::ceil(largest / spread.step * (1 - 1e-12)) * spread.step,
-                              bottom + spread.step);
+  const double top =
+      std::max(std::ceil(largest / spread.step * (1 - 1e-12)) * spread.step, bottom + spread.step);
   return {top, spread.step, spread.decimals, bottom};
 }
 
@@ -91,9 +91,8 @@ TBarLayout LayOutBars(const std::vector<std::optional<double>>& values, bool fro
       smallest = std::min(smallest, std::max(*value, 0.0));
     }
   }
-  TBarLayout layout{from_below && smallest <= largest ? RangeAxis(smallest, largest)
-                                                      : NiceAxis(largest),
-                    {}};
+  TBarLayout layout{
+      from_below && smallest <= largest ? RangeAxis(smallest, largest) : NiceAxis(largest), {}};
   const double span = layout.axis.top - layout.axis.bottom;
   for (const std::optional<double>& value : values) {
     if (!value || std::isnan(*value)) {

@@ -178,8 +178,7 @@ std::string Table(const TReportTable& table) {
         const std::vector<std::string>& warnings = WarningsOf(table, picture);
         if (!warnings.empty()) {
           inner += " <span class=\"warning\"" +
-                   Attribute("title", "warning: " + Joined(warnings, "; ")) +
-                   ">\u26a0</span>";
+                   Attribute("title", "warning: " + Joined(warnings, "; ")) + ">\u26a0</span>";
         }
         classes = "file";
       }
@@ -256,8 +255,9 @@ std::string MeasureChart(const TReportTable& table, std::size_t column,
     const std::string cell = CellOf(rows[i], column);
     entries.push_back({label(i), CellNumber(cell, table.decimal_separator), cell});
   }
-  return BarChartSvg((text.title ? text.title : caption) + title_end, text.axis ? text.axis : caption,
-                     entries, table.decimal_separator, text.from_below) +
+  return BarChartSvg((text.title ? text.title : caption) + title_end,
+                     text.axis ? text.axis : caption, entries, table.decimal_separator,
+                     text.from_below) +
          "\n";
 }
 
@@ -276,8 +276,8 @@ std::string Charts(const TReportTable& table, const TDeltaEHistogram& histogram,
   html += "</div>\n" + HistogramSvg(histogram, table.decimal_separator, scale, map_label) + "\n";
   html += "<p>" + std::to_string(histogram.Total()) + " measured pixels of " +
           std::to_string(measured_pictures) + (measured_pictures == 1 ? " picture" : " pictures") +
-          (pairs > 1 ? ", every pair's" : "") +
-          "; the last bin holds every " + map_label + " of 20 and above.</p>\n";
+          (pairs > 1 ? ", every pair's" : "") + "; the last bin holds every " + map_label +
+          " of 20 and above.</p>\n";
   return html;
 }
 
@@ -357,7 +357,8 @@ std::string OnePair(const TPictureImages& images, const std::string& file, std::
   std::string html = "<div class=\"figures\">\n";
   for (const auto& view : views)
     html += Figure(images, view.kind, file + ": " + view.caption, view.caption);
-  html += "</div>\n" + ColourBarSvg("scale-" + std::to_string(index + 1), scale, separator, label) + "\n";
+  html += "</div>\n" + ColourBarSvg("scale-" + std::to_string(index + 1), scale, separator, label) +
+          "\n";
   html += "<h4" + Attribute("id", PictureId(index) + "-windows") + ">Where it fails</h4>\n";
   if (images.windows.empty())
     return html + "<p>No 32 \u00d7 32 window fits in the measured region.</p>\n";
@@ -383,8 +384,8 @@ std::string OnePair(const TPictureImages& images, const std::string& file, std::
 // and mosaics below them, and the windows where the pairs differ most.
 std::string SeveralPairs(const TPictureImages& images, const std::string& file, std::size_t index,
                          const std::string& separator, double scale, const std::string& label) {
-  std::string html = "<div class=\"figures\">\n" +
-                     Figure(images, "original", file + ": original", "original");
+  std::string html =
+      "<div class=\"figures\">\n" + Figure(images, "original", file + ": original", "original");
   for (const TPairImages& pair : images.pairs)
     html += Figure(images, pair.recovered, file + ": " + pair.caption + " reconstruction",
                    pair.caption);
@@ -400,7 +401,8 @@ std::string SeveralPairs(const TPictureImages& images, const std::string& file, 
   for (const TPairImages& pair : images.pairs)
     html += Figure(images, pair.mosaic, file + ": " + pair.caption + " mosaic",
                    pair.caption + " mosaic");
-  html += "</div>\n" + ColourBarSvg("scale-" + std::to_string(index + 1), scale, separator, label) + "\n";
+  html += "</div>\n" + ColourBarSvg("scale-" + std::to_string(index + 1), scale, separator, label) +
+          "\n";
   html += "<h4" + Attribute("id", PictureId(index) + "-windows") +
           ">Where the pairs differ most</h4>\n";
   if (images.compared.empty())
@@ -434,8 +436,7 @@ std::string SeveralPairs(const TPictureImages& images, const std::string& file, 
 }
 
 std::string PictureSection(const TReportTable& table, std::size_t index,
-                           const TPictureImages& images, const std::string& common,
-                           double scale) {
+                           const TPictureImages& images, const std::string& common, double scale) {
   const std::size_t pairs = table.PairCount();
   const std::vector<std::string>& row = table.pictures[index * pairs];
   const std::string path = CellOf(row, ColumnIndex(table, kFileColumn));

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-TRowPipe::TRowPipe(std::size_t row_bytes, std::size_t slots) : slots_(std::max<std::size_t>(slots, 1)) {
+TRowPipe::TRowPipe(std::size_t row_bytes, std::size_t slots)
+    : slots_(std::max<std::size_t>(slots, 1)) {
   for (TSlot& slot : slots_)
     slot.bytes.resize(row_bytes);
   thread_ = std::thread([this] { Work(); });

@@ -43,11 +43,11 @@ class TRowPipe {
   std::condition_variable room_;   // a slot came free
   std::condition_variable ready_;  // a row came, or the end
   std::vector<TSlot> slots_;
-  std::size_t first_ = 0;   // the oldest row not yet taken
-  std::size_t count_ = 0;   // rows in the ring
-  bool busy_ = false;       // the thread is writing a row taken from the ring
+  std::size_t first_ = 0;  // the oldest row not yet taken
+  std::size_t count_ = 0;  // rows in the ring
+  bool busy_ = false;      // the thread is writing a row taken from the ring
   bool stop_ = false;
-  bool failed_ = false;     // the thread met a failure: later rows are dropped
+  bool failed_ = false;  // the thread met a failure: later rows are dropped
   std::exception_ptr failure_;
   std::thread thread_;
 };

@@ -14,18 +14,18 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/errors.h"
 #include "metrics/srgb/srgb_rows.h"
-#include "report/error_scale.h"
-#include "report/row_pipe.h"
+#include "platform/errors.h"
 #include "platform/png/png_writer.h"
 #include "platform/replacing_file.h"
+#include "report/error_scale.h"
+#include "report/row_pipe.h"
 
 struct TRunReportState {
-  std::string folder;  // DIR/
+  std::string folder;        // DIR/
   bool delta_e2000 = false;  // the maps and windows of the per-pixel CIEDE2000
-  std::string images;  // where the images are written: a new folder beside DIR/images, put in
-                       // its place by WritePage, the earlier run's images going as a whole
+  std::string images;        // where the images are written: a new folder beside DIR/images, put in
+                             // its place by WritePage, the earlier run's images going as a whole
   bool images_placed = false;
   mutable std::mutex mutex;
   std::vector<TPictureImages> pictures;  // by index
@@ -42,8 +42,7 @@ struct TRunReportState {
       histogram.Merge(picture);
       counts.Merge(picture_counts);
     }
-    if (images.written)
-      palette_files.insert(palette_files.end(), maps.begin(), maps.end());
+    if (images.written) palette_files.insert(palette_files.end(), maps.begin(), maps.end());
     pictures[index] = std::move(images);
   }
 };
@@ -79,10 +78,10 @@ std::vector<std::uint8_t> Crop(const std::vector<std::uint8_t>& band, std::int32
   std::vector<std::uint8_t> crop;
   crop.reserve(bytes * kWindowSide * kWindowSide);
   for (std::int32_t r = 0; r < kWindowSide; ++r) {
-    const auto from = band.begin() + static_cast<std::ptrdiff_t>(
-                                         (static_cast<std::size_t>(r) * kBandViews + view) *
-                                             Bytes(width) +
-                                         bytes * static_cast<std::size_t>(column));
+    const auto from =
+        band.begin() + static_cast<std::ptrdiff_t>(
+                           (static_cast<std::size_t>(r) * kBandViews + view) * Bytes(width) +
+                           bytes * static_cast<std::size_t>(column));
     crop.insert(crop.end(), from, from + static_cast<std::ptrdiff_t>(bytes * kWindowSide));
   }
   return crop;
@@ -95,7 +94,8 @@ void WriteZoomed(const std::string& path, const std::vector<std::uint8_t>& crop,
   TPngFileWriter file(path, kZoom * kWindowSide, kZoom * kWindowSide,
                       bytes == 1 ? TPngColour::kPalette : TPngColour::kRgb);
   for (std::int32_t r = 0; r < kZoom * kWindowSide; ++r) {
-    const std::uint8_t* source = crop.data() + bytes * static_cast<std::size_t>(r / kZoom) * kWindowSide;
+    const std::uint8_t* source =
+        crop.data() + bytes * static_cast<std::size_t>(r / kZoom) * kWindowSide;
     for (std::size_t c = 0; c < kZoom * kWindowSide; ++c)
       std::copy(source + bytes * (c / kZoom), source + bytes * (c / kZoom + 1),
                 line.begin() + static_cast<std::ptrdiff_t>(bytes * c));
@@ -143,8 +143,8 @@ class TPictureReport : public TPictureObserver {
           if (v == kOriginal && p != 0) continue;
           if (v == kMosaic && !first_of_pattern) continue;
           pair.files[v] = std::make_unique<TPngFileWriter>(
-              File(kinds[v]), width, height,
-              v == kDeltaE ? TPngColour::kPalette : TPngColour::kRgb, TPngEffort::kFast);
+              File(kinds[v]), width, height, v == kDeltaE ? TPngColour::kPalette : TPngColour::kRgb,
+              TPngEffort::kFast);
           if (v != kDeltaE) pair.thumbnails[v].emplace(width, height);
           pair.kinds[v] = kinds[v];
         }
@@ -173,8 +173,8 @@ class TPictureReport : public TPictureObserver {
     Guarded([&] {
       const double* delta_e = shared_->delta_e2000 ? DeltaE2000(pair, row) : row.delta_e;
       IndexRow(delta_e, row.row, region_, width_, pair.indices.data());
-      const std::array<const std::uint8_t*, kViewCount> views = {row.original, row.mosaic,
-                                                                 row.recovered, pair.indices.data()};
+      const std::array<const std::uint8_t*, kViewCount> views = {
+          row.original, row.mosaic, row.recovered, pair.indices.data()};
       for (std::size_t v = 0; v < kViewCount; ++v) {
         if (!pair.files[v]) continue;
         if (v == kOriginal || v == kMosaic || (v == kRecovered && !compare_)) {
@@ -184,7 +184,8 @@ class TPictureReport : public TPictureObserver {
         pair.files[v]->WriteRow(views[v]);
         if (pair.thumbnails[v]) pair.thumbnails[v]->AddRow(views[v]);
       }
-      pair.map_thumbnail->AddRow(delta_e, row.row >= region_.first_row && row.row < region_.end_row);
+      pair.map_thumbnail->AddRow(delta_e,
+                                 row.row >= region_.first_row && row.row < region_.end_row);
       pair.counts.AddRow(pair.indices.data(), width_);
       pair.histogram.AddRegionRow(delta_e, row.row, height_, width_);
       KeepBandRow(pair, row.row, views);
@@ -199,8 +200,8 @@ class TPictureReport : public TPictureObserver {
   void End(const std::vector<bool>& pairs_complete) override {
     bool complete = begun_ && !failed_;
     for (std::size_t p = 0; p < pairs_.size(); ++p)
-      complete = complete && p < pairs_complete.size() && pairs_complete[p] &&
-                 pairs_[p].rows == height_;
+      complete =
+          complete && p < pairs_complete.size() && pairs_complete[p] && pairs_[p].rows == height_;
     if (complete) {
       result_.measured = true;
       Guarded([&] {
@@ -271,7 +272,6 @@ class TPictureReport : public TPictureObserver {
     return pair.delta_e.data();
   }
 
-
   // A band every pair has not yet passed: each pair's windows and rows once it has.
   struct TPendingBand {
     std::int32_t top;
@@ -327,9 +327,9 @@ class TPictureReport : public TPictureObserver {
     const std::size_t slot = static_cast<std::size_t>(offset % kWindowSide);
     for (std::size_t k = 0; k < kBandViews; ++k) {
       const std::size_t bytes = PixelBytes(k) * static_cast<std::size_t>(width_);
-      std::copy(views[kWindowViews[k]], views[kWindowViews[k]] + bytes,
-                pair.band.begin() +
-                    static_cast<std::ptrdiff_t>((slot * kBandViews + k) * Bytes(width_)));
+      std::copy(
+          views[kWindowViews[k]], views[kWindowViews[k]] + bytes,
+          pair.band.begin() + static_cast<std::ptrdiff_t>((slot * kBandViews + k) * Bytes(width_)));
     }
   }
 
@@ -381,8 +381,8 @@ class TPictureReport : public TPictureObserver {
       crop.window = TComparedWindow::Of(at.row, at.column, {});
       crop.original = Crop(band->rows[0], width_, 0, at.column);
       for (const std::vector<std::uint8_t>& pair_rows : band->rows)
-        crop.pairs.push_back({Crop(pair_rows, width_, 1, at.column),
-                              Crop(pair_rows, width_, 2, at.column)});
+        crop.pairs.push_back(
+            {Crop(pair_rows, width_, 1, at.column), Crop(pair_rows, width_, 2, at.column)});
       compared_.push_back(std::move(crop));
     }
     // Only the crops of the windows ranked now are kept.
@@ -471,10 +471,10 @@ class TPictureReport : public TPictureObserver {
   // one pair its reconstruction too; the pairs' threads write the rest (with several pairs each
   // runs on its own thread).
   std::unique_ptr<TRowPipe> pipe_;
-  std::vector<TCrop> crops_;  // one pair: of the worst windows so far, in Worst() order
-  std::vector<TPendingBand> pending_;      // several pairs: bands not every pair has passed
-  TSpreadRanking ranking_;                 // the windows of largest spread so far
-  std::vector<TComparedCrop> compared_;    // their crops, in ranking_'s order
+  std::vector<TCrop> crops_;             // one pair: of the worst windows so far, in Worst() order
+  std::vector<TPendingBand> pending_;    // several pairs: bands not every pair has passed
+  TSpreadRanking ranking_;               // the windows of largest spread so far
+  std::vector<TComparedCrop> compared_;  // their crops, in ranking_'s order
 };
 
 }  // namespace
@@ -502,8 +502,8 @@ TRunReport::TRunReport(const std::string& folder, const std::vector<const TMeasu
     : shared_(std::make_shared<TRunReportState>()) {
   shared_->folder = folder.empty() || folder.back() == '/' ? folder : folder + "/";
   for (const TMeasure* measure : measures)
-    shared_->delta_e2000 = shared_->delta_e2000 ||
-                           std::string(measure->caption) == kMapDeltaE2000Column;
+    shared_->delta_e2000 =
+        shared_->delta_e2000 || std::string(measure->caption) == kMapDeltaE2000Column;
   const std::string images = shared_->folder + "images";
   std::error_code error;
   std::filesystem::create_directories(folder.empty() ? "." : folder, error);

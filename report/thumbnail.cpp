@@ -59,8 +59,7 @@ void TThumbnail::AddRow(const std::uint8_t* bgr) {
 
 TValueThumbnail::TValueThumbnail(std::int32_t width, std::int32_t height, std::int32_t first_column,
                                  std::int32_t end_column, std::int32_t side)
-    : width_(width),
-      height_(height),
+    : height_(height),
       first_column_(std::max(first_column, 0)),
       end_column_(std::min(end_column, width)),
       size_(ThumbnailSize(width, height, side)) {

@@ -56,7 +56,6 @@ class TValueThumbnail {
   }
 
  private:
-  std::int32_t width_;
   std::int32_t height_;
   std::int32_t first_column_;
   std::int32_t end_column_;

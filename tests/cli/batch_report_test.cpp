@@ -78,9 +78,9 @@ TEST_F(BatchReportTest, ThePageOfTheSamplesShowsTheCsvsTextsAndEveryPicture) {
 // each pair's images; a second run into the same folder leaves only its own images.
 TEST_F(BatchReportTest, WithPairsThePageComparesThem) {
   const fs::path report = dir_ / "report";
-  ASSERT_EQ(RunBatch("--format csv --report " + report.string() + " " MOSAICLAB_SAMPLES,
-                     dir_ / "csv"),
-            0);
+  ASSERT_EQ(
+      RunBatch("--format csv --report " + report.string() + " " MOSAICLAB_SAMPLES, dir_ / "csv"),
+      0);
   ASSERT_EQ(RunBatch("--format csv --compare rggb:bilinear,stripe:gradient --report " +
                          report.string() + " " MOSAICLAB_SAMPLES,
                      dir_ / "csv"),

@@ -117,7 +117,8 @@ TEST(PngWriter, FastEffortAndPalettesFilledInPlace) {
     std::swap(palette[0], palette[255]);
   }
 
-  EXPECT_EQ(ErrorOf([&] { PatchPngPalette(folder / "fast.png", palette); }), EReadError().Message());
+  EXPECT_EQ(ErrorOf([&] { PatchPngPalette(folder / "fast.png", palette); }),
+            EReadError().Message());
   EXPECT_EQ(ErrorOf([&] { PatchPngPalette(folder / "none.png", palette); }),
             "Cannot open file " + folder / "none.png");
 }

@@ -14,9 +14,9 @@ TEST(ErrorScale, IndicesInTenths) {
   const struct {
     double delta_e;
     int index;
-  } cases[] = {{0, 0},      {-1, 0},     {0.049, 0},   {0.05, 1},     {0.14, 1},
-               {2.35, 24},  {25.4, 254}, {25.44, 254}, {25.46, 254},  {1e9, 254},
-               {HUGE_VAL, 254}, {std::nan(""), 254}};
+  } cases[] = {{0, 0},       {-1, 0},    {0.049, 0},      {0.05, 1},
+               {0.14, 1},    {2.35, 24}, {25.4, 254},     {25.44, 254},
+               {25.46, 254}, {1e9, 254}, {HUGE_VAL, 254}, {std::nan(""), 254}};
   for (const auto& c : cases)
     EXPECT_EQ(DeltaEIndex(c.delta_e), c.index) << c.delta_e;
 
@@ -40,9 +40,9 @@ TEST(ErrorScale, IndicesInTenths) {
 TEST(ErrorScale, RoundedUpToOneTwoOrFive) {
   const struct {
     double value, nice;
-  } cases[] = {{0, 1},    {-2, 1},  {0.1, 0.1}, {0.3, 0.5}, {0.7, 1},  {1, 1},  {1.1, 2},
-               {2, 2},    {2.1, 5}, {5, 5},     {5.1, 10},  {13.3, 20}, {20, 20}, {25.4, 50},
-               {99, 100}, {HUGE_VAL, 1}};
+  } cases[] = {{0, 1},   {-2, 1},    {0.1, 0.1}, {0.3, 0.5},   {0.7, 1},  {1, 1},
+               {1.1, 2}, {2, 2},     {2.1, 5},   {5, 5},       {5.1, 10}, {13.3, 20},
+               {20, 20}, {25.4, 50}, {99, 100},  {HUGE_VAL, 1}};
   for (const auto& c : cases)
     EXPECT_DOUBLE_EQ(RoundUpToNice(c.value), c.nice) << c.value;
 }

@@ -153,10 +153,9 @@ TEST(ReportPage, ComparisonOfPairs) {
   table.means[1][6] = "31.5";  // Color
   std::vector<TPictureImages> images(table.PictureCount());
   images[0] = {"zipper", true, true, 200, 136, {200, 136}, {}, "", {}, {}};
-  images[0].pairs = {{"stripe:gradient", "mosaic", "stripe.gradient.recovered",
-                      "stripe.gradient.deltae", true},
-                     {"rggb:bilinear", "rggb.mosaic", "rggb.bilinear.recovered",
-                      "rggb.bilinear.deltae", true}};
+  images[0].pairs = {
+      {"stripe:gradient", "mosaic", "stripe.gradient.recovered", "stripe.gradient.deltae", true},
+      {"rggb:bilinear", "rggb.mosaic", "rggb.bilinear.recovered", "rggb.bilinear.deltae", true}};
   images[0].compared = {TComparedWindow::Of(35, 99, {1.5, 4.25})};
   const std::string page = PageHtml(table, images, TDeltaEHistogram{}, 10);
 
@@ -203,9 +202,11 @@ TEST(ReportPage, WarningsAndNotes) {
             std::string::npos);
   const std::size_t section = page.find("<article class=\"picture\" id=\"picture-2\">");
   ASSERT_NE(section, std::string::npos);
-  EXPECT_NE(page.find("The decoder warned: Premature end of JPEG file", section), std::string::npos);
+  EXPECT_NE(page.find("The decoder warned: Premature end of JPEG file", section),
+            std::string::npos);
   EXPECT_NE(page.find("The decoder warned: Corrupt &lt;data&gt;", section), std::string::npos);
-  EXPECT_LT(page.find("</table>"), page.find("<p class=\"table-note\">mean: Color left out 1 value"));
+  EXPECT_LT(page.find("</table>"),
+            page.find("<p class=\"table-note\">mean: Color left out 1 value"));
 }
 
 }  // namespace

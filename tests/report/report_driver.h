@@ -99,9 +99,9 @@ inline void Feed(TRunReport& report, std::size_t index, const TSyntheticPicture&
                  bool compare = false) {
   const std::unique_ptr<TPictureObserver> observer = report.Observe(index, p.name);
   const bool complete = p.rows_before_failure < 0;
-  const std::vector<TRunPair> pairs = compare ? std::vector<TRunPair>{DefaultPair(),
-                                                                      ParsePair("rggb:bilinear")}
-                                              : std::vector<TRunPair>{DefaultPair()};
+  const std::vector<TRunPair> pairs =
+      compare ? std::vector<TRunPair>{DefaultPair(), ParsePair("rggb:bilinear")}
+              : std::vector<TRunPair>{DefaultPair()};
   if (p.rows_before_failure == 0 && p.width == 0) {
     observer->End(std::vector<bool>(pairs.size(), false));  // failed before its size was known
     return;

@@ -10,10 +10,10 @@
 #include <stdexcept>
 #include <thread>
 
-#include "platform/errors.h"
-#include "platform/png_test_support.h"
 #include "command/heat_map.h"
 #include "metrics/srgb/srgb_pixel.h"
+#include "platform/errors.h"
+#include "platform/png_test_support.h"
 #include "report/error_scale.h"
 #include "report_driver.h"
 
@@ -92,7 +92,7 @@ TEST(RunReport, ImagesOfAPicture) {
   EXPECT_EQ(images.height, p.height);
   for (const auto& [kind, view] : views) {
     EXPECT_TRUE(Holds(folder / ReportImage("zipper", kind), p.width, p.height,
-                      [&](int x, int y) { return p.Pixel(*view, x, y); }));
+                      [&, view = view](int x, int y) { return p.Pixel(*view, x, y); }));
     TThumbnail thumbnail(p.width, p.height);
     for (int y = 0; y < p.height; ++y)
       thumbnail.AddRow(p.Pixel(*view, 0, y));
@@ -106,7 +106,8 @@ TEST(RunReport, ImagesOfAPicture) {
   // The heat map's thumbnail: each box's mean Delta E over its measured pixels, coloured.
   TValueThumbnail means(p.width, p.height, 3, p.width - 3);
   for (int y = 0; y < p.height; ++y)
-    means.AddRow(p.delta_e.data() + static_cast<std::size_t>(y) * p.width, y >= 3 && y < p.height - 3);
+    means.AddRow(p.delta_e.data() + static_cast<std::size_t>(y) * p.width,
+                 y >= 3 && y < p.height - 3);
   TPngPaletteColour palette[256];
   ScalePalette(report.Scale(), palette);
   EXPECT_TRUE(Holds(folder / ReportThumbnail("zipper", "deltae"), means.Size().width,
@@ -135,7 +136,7 @@ TEST(RunReport, ImagesOfAPicture) {
       if (view == &p.mosaic) continue;
       const std::string file =
           folder / ReportImage("zipper", "window" + std::to_string(k + 1) + "." + kind);
-      EXPECT_TRUE(Holds(file, 128, 128, [&](int x, int y) {
+      EXPECT_TRUE(Holds(file, 128, 128, [&, view = view](int x, int y) {
         return p.Pixel(*view, window.column + x / 4, window.row + y / 4);
       }));
     }
@@ -163,8 +164,8 @@ TEST(RunReport, ImagesOfAComparison) {
   EXPECT_EQ(images.pairs[1].caption, "rggb:bilinear");
   EXPECT_EQ(images.pairs[0].recovered, "stripe.gradient.recovered");
   EXPECT_EQ(images.pairs[1].mosaic, "rggb.mosaic");
-  EXPECT_TRUE(Holds(folder / ReportImage("zipper", "stripe.gradient.recovered"), p.width,
-                    p.height, [&](int x, int y) { return p.Pixel(p.recovered, x, y); }));
+  EXPECT_TRUE(Holds(folder / ReportImage("zipper", "stripe.gradient.recovered"), p.width, p.height,
+                    [&](int x, int y) { return p.Pixel(p.recovered, x, y); }));
   std::vector<std::uint8_t> inverted = p.recovered;
   for (std::uint8_t& byte : inverted)
     byte = static_cast<std::uint8_t>(255 - byte);
@@ -193,9 +194,11 @@ TEST(RunReport, ImagesOfAComparison) {
     for (const auto& [kind, view] :
          {std::pair{"original", &p.original}, std::pair{"stripe.gradient.recovered", &p.recovered},
           std::pair{"rggb.bilinear.recovered", &mirror}}) {
-      EXPECT_TRUE(Holds(folder / ReportImage("zipper", prefix + kind), 128, 128, [&](int x, int y) {
-        return p.Pixel(*view, window.column + x / 4, window.row + y / 4);
-      })) << kind;
+      EXPECT_TRUE(Holds(folder / ReportImage("zipper", prefix + kind), 128, 128,
+                        [&, view = view](int x, int y) {
+                          return p.Pixel(*view, window.column + x / 4, window.row + y / 4);
+                        }))
+          << kind;
     }
     EXPECT_TRUE(std::filesystem::is_regular_file(
         folder / ReportImage("zipper", prefix + "rggb.bilinear.deltae")));
