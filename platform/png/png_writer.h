@@ -12,7 +12,8 @@
 enum class TPngColour { kRgb, kGrey, kPalette };
 
 // How hard zlib works: kSmall (level 3, the saved files'), kFast (level 1 with run-length matches
-// only: about half the time on a photograph, a tenth larger).
+// only: about half the time on a photograph, a tenth larger; palette indices Huffman-coded
+// alone).
 enum class TPngEffort { kSmall, kFast };
 
 // A PNG file (8-bit RGB or grey, not interlaced) streamed through libpng into a temporary file
