@@ -118,6 +118,26 @@ TEST_F(BatchReportTest, WithPairsThePageComparesThem) {
   EXPECT_EQ(top, (std::set<std::string>{"images", "index.html"}));
 }
 
+// A picture whose report images cannot be written (a name too long for their files) fails the
+// run even when clean pictures end after it; the page still comes and says why.
+TEST_F(BatchReportTest, AnImagesErrorStaysTheRunsError) {
+  const fs::path long_name = dir_ / (std::string(240, 'a') + ".bmp");
+  fs::copy_file(fs::path(MOSAICLAB_SAMPLES) / "mcm05.bmp", long_name);
+  const fs::path report = dir_ / "report";
+  for (const char* jobs : {"1", "2"}) {
+    EXPECT_EQ(RunBatch(std::string("-j ") + jobs + " --report " + report.string() + " " +
+                           long_name.string() +
+                           " " MOSAICLAB_SAMPLES "/mcm01.jpg " MOSAICLAB_SAMPLES "/kodim23.jpg",
+                       dir_ / "csv"),
+              1)
+        << jobs;
+    const std::string page = Text(report / "index.html");
+    EXPECT_NE(page.find("No images: the report&#39;s images could not be written"),
+              std::string::npos);
+    EXPECT_TRUE(fs::is_regular_file(report / "images" / "kodim23.recovered.png"));
+  }
+}
+
 TEST_F(BatchReportTest, InputsSharingANameAreRefusedBeforeAnyWork) {
   fs::copy_file(fs::path(MOSAICLAB_SAMPLES) / "mcm05.bmp", dir_ / "mcm01.bmp");
   const fs::path report = dir_ / "report";
