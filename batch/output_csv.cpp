@@ -22,8 +22,8 @@ class TCsvWriter : public TOutputWriter {
  public:
   TCsvWriter(std::ostream& out, const TRowLayout& layout) : out_(out), header_(layout.Header()) {}
   void Begin() override { Line(header_); }
-  void Picture(const TRow& row) override { Line(row); }
-  void End(const std::vector<TRow>& mean_rows) override {
+  void Picture(const TRow& row, const std::vector<std::string>&) override { Line(row); }
+  void End(const std::vector<TRow>& mean_rows, const std::vector<TLeftOut>&) override {
     for (const TRow& row : mean_rows)
       Line(row);
   }

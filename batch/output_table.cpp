@@ -22,8 +22,8 @@ class TTableWriter : public TOutputWriter {
       left_.push_back(layout.IsText(c));
   }
   void Begin() override {}
-  void Picture(const TRow& row) override { rows_.push_back(row); }
-  void End(const std::vector<TRow>& mean_rows) override {
+  void Picture(const TRow& row, const std::vector<std::string>&) override { rows_.push_back(row); }
+  void End(const std::vector<TRow>& mean_rows, const std::vector<TLeftOut>&) override {
     std::vector<std::size_t> width(header_.size());
     const auto measure = [&](const TRow& row) {
       for (std::size_t c = 0; c < width.size(); ++c)

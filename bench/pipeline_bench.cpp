@@ -1,10 +1,10 @@
 // The whole run a user sees, on the shared 24 MP JPEG: the file to the six values as the batch
 // runs it (one picture streamed, as `mosaiclab-batch -j 1 FILE` without the process start), the
-// same with several pairs compared (stripe:gradient and rggb with every method of the table that
-// takes it, as `--compare`), and through the window's handlers on the headless backend (Load
-// File -> mosaic -> Demosaic -> the six measures), each iteration paying for fresh memory as a
-// user's first load does. Beside them in the same run, JpegLoad/float/6000x4000 is the decode
-// alone.
+// same with every measure (`--measures all`), the same with several pairs compared (stripe:gradient
+// and rggb with every method of the table that takes it, as `--compare`), and through the window's
+// handlers on the headless backend (Load File -> mosaic -> Demosaic -> the six measures), each
+// iteration paying for fresh memory as a user's first load does. Beside them in the same run,
+// JpegLoad/float/6000x4000 is the decode alone.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -48,6 +48,16 @@ void BM_PipelineBatch(benchmark::State& state) {
   RunBatch(state, TPictureRunSettings{});
 }
 
+// The window's pair with every measure (--measures all), which should cost at most four times
+// the six.
+void BM_PipelineAllMeasures(benchmark::State& state) {
+  TPictureRunSettings settings;
+  settings.measures.clear();
+  for (const TMeasure& measure : kMeasures)
+    settings.measures.push_back(&measure);
+  RunBatch(state, settings);
+}
+
 // stripe:gradient, then rggb with every method that takes it.
 void BM_PipelineCompare(benchmark::State& state) {
   TPictureRunSettings settings;
@@ -88,6 +98,9 @@ void BM_PipelineWindow(benchmark::State& state) {
 
 const bool kRegistered = [] {
   benchmark::RegisterBenchmark("Pipeline/batch/6000x4000", BM_PipelineBatch)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark("Pipeline/all-measures/6000x4000", BM_PipelineAllMeasures)
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
   benchmark::RegisterBenchmark("Pipeline/compare/6000x4000", BM_PipelineCompare)

@@ -10,6 +10,7 @@
 #include "batch/output.h"
 #include "cli/options.h"
 #include "cli/runner.h"
+#include "command/load_picture.h"
 #include "platform/errors.h"
 #include "platform/messages.h"
 #include "report/run_report.h"
@@ -48,14 +49,15 @@ class TClearingWriter : public TOutputWriter {
     progress_.Clear();
     inner_.Begin();
   }
-  void Picture(const TRow& row) override {
+  void Picture(const TRow& row, const std::vector<std::string>& warnings) override {
     if (!rows_at_end_) progress_.Clear();
-    inner_.Picture(row);
+    inner_.Picture(row, warnings);
   }
-  void End(const std::vector<TRow>& mean_rows) override {
+  void End(const std::vector<TRow>& mean_rows, const std::vector<TLeftOut>& left_out) override {
     progress_.Clear();
-    inner_.End(mean_rows);
+    inner_.End(mean_rows, left_out);
   }
+  bool PointAlways() const override { return inner_.PointAlways(); }
 
  private:
   TOutputWriter& inner_;
@@ -63,32 +65,106 @@ class TClearingWriter : public TOutputWriter {
   bool rows_at_end_;
 };
 
+// What stderr says of a run besides its errors: each picture's decoder warnings, then how many
+// values each mean left out.
+// The name of an entry of the layout: its pair's or its score's.
+std::string EntryName(const TRowLayout& layout, std::size_t entry) {
+  return entry < layout.Pairs().size() ? layout.Pairs()[entry].Name()
+                                       : layout.Scores()[entry - layout.Pairs().size()];
+}
+
+// How many values each mean left out, a line a column that left any out.
+std::vector<std::string> LeftOutNotes(const std::vector<TPictureResult>& results,
+                                      const TRowLayout& layout) {
+  std::vector<std::string> notes;
+  for (std::size_t entry = 0; entry < layout.Entries(); ++entry) {
+    const std::string mean =
+        layout.PairsChosen() ? "mean of " + EntryName(layout, entry) : std::string("mean");
+    for (const auto& [column, count] : MeanLeftOut(results, entry, layout)) {
+      if (count == 0) continue;
+      notes.push_back(mean + ": " + column + " left out " + std::to_string(count) +
+                      (count == 1 ? " value" : " values") + " of 1000000000 (too small to measure)");
+    }
+  }
+  return notes;
+}
+
+void PrintNotes(const std::vector<TPictureResult>& results, const TRowLayout& layout) {
+  for (const TPictureResult& result : results)
+    for (const std::string& warning : result.warnings)
+      std::cerr << "mosaiclab-batch: " << result.file << ": warning: " << warning << "\n";
+  for (const std::string& note : LeftOutNotes(results, layout))
+    std::cerr << "mosaiclab-batch: " << note << "\n";
+}
+
 int Run(int argc, char** argv) {
   const TBatchOptions options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
   if (options.help) {
     std::cout << UsageText();
     return 0;
   }
-  std::vector<std::string> pictures;
+  if (options.version) {
+    std::cout << VersionText();
+    return 0;
+  }
+  TFolderWalk walk;
+  walk.recursive = options.recursive;
+  walk.extensions = options.extensions;
+  TRunInputs inputs;
   try {
-    pictures = ExpandInputs(options.paths);
-    if (!options.save_dir.empty() || !options.report_dir.empty()) CheckDistinctSaveNames(pictures);
+    inputs = ExpandInputs(options.paths, walk);
   } catch (const TInputError& e) {
     throw TUsageError(e.what());
   }
+  if (!options.save_dir.empty() || !options.report_dir.empty()) {
+    try {
+      CheckDistinctSaveNames(inputs);
+    } catch (const TInputError& e) {
+      throw TUsageError((options.save_dir.empty() ? "--report: " : "--save-dir: ") +
+                        std::string(e.what()));
+    }
+  }
+  const std::vector<std::string>& pictures = inputs.pictures;
+  if (!options.report_dir.empty() && std::filesystem::exists(options.report_dir) &&
+      !std::filesystem::is_directory(options.report_dir))
+    throw TUsageError("--report: " + options.report_dir +
+                      " is a file: the report folder must be a folder or not exist yet");
   if (!options.save_dir.empty()) {
     std::error_code error;
     std::filesystem::create_directories(options.save_dir, error);
     if (!std::filesystem::is_directory(options.save_dir))
       throw TUsageError("--save-dir: cannot create folder " + options.save_dir +
                         (error ? ": " + error.message() : ""));
+    // The subfolders of a recursive walk, as the pictures' names have them.
+    for (const std::string& name : inputs.save_names) {
+      const std::filesystem::path folder =
+          std::filesystem::path(options.save_dir) / std::filesystem::path(name).parent_path();
+      std::filesystem::create_directories(folder, error);
+      if (!std::filesystem::is_directory(folder))
+        throw TUsageError("--save-dir: cannot create folder " + folder.string() +
+                          (error ? ": " + error.message() : ""));
+    }
+  }
+
+  for (const TScoreSource& score : options.scores) {
+    std::error_code error;
+    if (!std::filesystem::is_directory(score.dir, error))
+      throw TUsageError("--score " + score.name + ": " + score.dir + " is no folder");
   }
 
   TRunSettings settings;
   settings.picture.pairs = options.pairs;
   settings.pairs_chosen = options.pairs_chosen;
   settings.picture.save_dir = options.save_dir;
+  settings.save_names = inputs.save_names;
   settings.picture.error_map = options.error_map;
+  // The batch reads every format it knows (the window keeps its own rule).
+  settings.picture.open = OpenAnyPicture;
+  settings.picture.measures = options.measures;
+  settings.picture.border = options.border;
+  settings.picture.save_format = options.save_format;
+  settings.picture.save_raw = options.save_raw;
+  settings.scores = options.scores;
   settings.decimal_separator = options.decimal_separator;
   settings.jobs = options.jobs > 0
                       ? options.jobs
@@ -103,6 +179,13 @@ int Run(int argc, char** argv) {
   }
 
   settings.report = report.get();
+
+  // Said once the run is sure to go ahead (a usage error stays one line).
+  if (inputs.skipped > 0)
+    std::cerr << "mosaiclab-batch: skipped " << inputs.skipped
+              << (inputs.skipped == 1 ? " file that is not a picture\n"
+                                      : " files that are not pictures\n");
+
   const TOutputFormat format =
       options.format != TOutputFormat::Default
           ? options.format
@@ -118,22 +201,25 @@ int Run(int argc, char** argv) {
                  progress.Show(done, total, path);
                });
   progress.Clear();
+  PrintNotes(results, layout);
   int status = ExitStatus(results);
   if (report) {
-    // The report's table is the CSV's: every picture's rows, a mean row a pair.
+    // The report's table is the CSV's: every picture's rows, a mean row a pair and a score; the
+    // pictures' decoder warnings, and what each mean left out.
     TReportTable table;
     table.header = layout.Header();
-    if (layout.Pairs().size() > 1)
-      for (const TRunPair& pair : layout.Pairs())
-        table.pairs.push_back(pair.Name());
-    for (const TPictureResult& result : results)
-      for (std::size_t pair = 0; pair < layout.Pairs().size(); ++pair)
-        table.pictures.push_back(PictureRow(result, pair, layout, settings.decimal_separator));
-    for (std::size_t pair = 0; pair < layout.Pairs().size(); ++pair)
-      table.means.push_back(MeanRow(results, pair, layout, settings.decimal_separator));
+    if (layout.Entries() > 1)
+      for (std::size_t entry = 0; entry < layout.Entries(); ++entry)
+        table.pairs.push_back(EntryName(layout, entry));
+    for (const TPictureResult& result : results) {
+      for (std::size_t entry = 0; entry < layout.Entries(); ++entry)
+        table.pictures.push_back(PictureRow(result, entry, layout, settings.decimal_separator));
+      table.warnings.push_back(result.warnings);
+    }
+    for (std::size_t entry = 0; entry < layout.Entries(); ++entry)
+      table.means.push_back(MeanRow(results, entry, layout, settings.decimal_separator));
+    table.notes = LeftOutNotes(results, layout);
     table.decimal_separator = settings.decimal_separator;
-    // table.warnings (each picture's decoder warnings) and table.notes (what the mean rows left
-    // out) are filled where the results carry them.
     std::string error = report->ImagesError();
     try {
       report->WritePage(table);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <sstream>
 
+#include "batch/inputs.h"
 #include "command/measures.h"
 
 namespace {
@@ -54,6 +55,63 @@ void ChoosePairs(TBatchOptions& options, const std::optional<std::string>& cfa,
   }
 }
 
+// The measures of --measures: default (the window's six), all (every measure, in table order) or
+// column names separated by commas, each once, in the order given.
+std::vector<const TMeasure*> ParseMeasures(const std::string& text) {
+  if (text == "default") return DefaultMeasures();
+  std::vector<const TMeasure*> measures;
+  if (text == "all") {
+    for (const TMeasure& measure : kMeasures)
+      measures.push_back(&measure);
+    return measures;
+  }
+  std::string names;
+  for (const TMeasure& measure : kMeasures)
+    names += std::string(names.empty() ? "" : ", ") + measure.caption;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t comma = text.find(',', start);
+    const std::string name =
+        text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    const TMeasure* measure = MeasureOfColumn(name);
+    if (measure == nullptr)
+      throw TUsageError("--measures: unknown measure '" + name + "'; the measures are " + names +
+                        " (or default, or all)");
+    if (std::find(measures.begin(), measures.end(), measure) != measures.end())
+      throw TUsageError("--measures: '" + name + "' is given twice");
+    measures.push_back(measure);
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return measures;
+}
+
+std::int32_t ParseBorder(const std::string& text) {
+  std::int32_t border = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, border);
+  if (text.empty() || error != std::errc() || stop != end || border < 0)
+    throw TUsageError("--border wants a whole number of pixels of at least 0, not '" + text + "'");
+  return border;
+}
+
+TSaveFormat ParseSaveFormat(const std::string& text) {
+  if (text == "bmp") return TSaveFormat::kBmp;
+  if (text == "png") return TSaveFormat::kPng;
+  throw TUsageError("--save-format wants png or bmp, not '" + text + "'");
+}
+
+// NAME=DIR: the name the rows give the method (each once) and the folder of its reconstructions.
+TScoreSource ParseScore(const std::string& text, const std::vector<TScoreSource>& earlier) {
+  const std::size_t equals = text.find('=');
+  if (equals == std::string::npos || equals == 0 || equals + 1 == text.size())
+    throw TUsageError("--score wants NAME=DIR, not '" + text + "'");
+  TScoreSource score{text.substr(0, equals), text.substr(equals + 1)};
+  for (const TScoreSource& other : earlier)
+    if (other.name == score.name) throw TUsageError("--score: '" + score.name + "' is given twice");
+  return score;
+}
+
 }  // namespace
 
 TBatchOptions ParseOptions(const std::vector<std::string>& arguments) {
@@ -97,6 +155,18 @@ TBatchOptions ParseOptions(const std::vector<std::string>& arguments) {
     } else if (name == "-h" || name == "--help") {
       no_value();
       options.help = true;
+    } else if (name == "--version") {
+      no_value();
+      options.version = true;
+    } else if (name == "--recursive") {
+      no_value();
+      options.recursive = true;
+    } else if (name == "--ext") {
+      try {
+        options.extensions = ParseExtensions(take_value());
+      } catch (const TInputError& e) {
+        throw TUsageError(e.what());
+      }
     } else if (name == "-q" || name == "--quiet") {
       no_value();
       options.quiet = true;
@@ -119,6 +189,17 @@ TBatchOptions ParseOptions(const std::vector<std::string>& arguments) {
       method = take_value();
     } else if (name == "--compare") {
       compare = take_value();
+    } else if (name == "--measures") {
+      options.measures = ParseMeasures(take_value());
+    } else if (name == "--border") {
+      options.border = ParseBorder(take_value());
+    } else if (name == "--save-format") {
+      options.save_format = ParseSaveFormat(take_value());
+    } else if (name == "--save-raw") {
+      no_value();
+      options.save_raw = true;
+    } else if (name == "--score") {
+      options.scores.push_back(ParseScore(take_value(), options.scores));
     } else if (name == "--decimal-separator") {
       options.decimal_separator = take_value();
       if (options.decimal_separator.empty())
@@ -127,10 +208,13 @@ TBatchOptions ParseOptions(const std::vector<std::string>& arguments) {
       throw TUsageError("unknown option '" + argument + "'");
     }
   }
-  if (options.help) return options;
+  if (options.help || options.version) return options;
   ChoosePairs(options, cfa, method, compare);
   if (options.error_map && options.save_dir.empty())
     throw TUsageError("--error-map needs --save-dir");
+  if (options.save_raw && options.save_dir.empty())
+    throw TUsageError("--save-raw needs --save-dir");
+  if (!options.scores.empty()) options.pairs_chosen = true;  // the rows name their method
   if (options.paths.empty()) throw TUsageError("no picture or folder given");
   return options;
 }
@@ -202,7 +286,33 @@ std::string PatternsText() {
          "their BG.";
 }
 
+// What the window's measures compute, said beside their one-line descriptions.
+std::string WindowMeasureDetail(const std::string& caption) {
+  constexpr const char* kPsnr =
+      "10 x log10(65025 / MSE), MSE the mean squared difference over the measured region, held "
+      "in single precision; 1000000000 when MSE is below 1e-6: no error to measure.";
+  if (caption == "G Plane" || caption == "R Plane" || caption == "B Plane")
+    return std::string(" The plane's PSNR: ") + kPsnr;
+  if (caption == "Color")
+    return std::string(" The three planes' squared differences over 3 x N: ") + kPsnr;
+  if (caption == "MeanSE")
+    return " The mean Euclidean distance of the RGB triples (not a squared error) over the "
+           "measured region.";
+  if (caption == "MeanDCIELab")
+    return " The mean CIE76 Delta E over the measured region, the 8-bit values taken as linear "
+           "light (no sRGB decoding), so it is not comparable with Delta E figures elsewhere.";
+  return "";
+}
+
+constexpr const char* kMeasuredRegion =
+    "The window's measures read the measured region: every pixel but a border 3 pixels wide on "
+    "each side (N = (H - 6) x (W - 6) pixels; a picture under 7 x 7 has none, an error).";
+
 }  // namespace
+
+std::string VersionText() {
+  return std::string("mosaiclab-batch ") + MOSAICLAB_VERSION + "\n";
+}
 
 std::string UsageText() {
   const std::string indent(28, ' ');
@@ -223,16 +333,28 @@ std::string UsageText() {
       "measures (" +
           captions +
           "). Each PATH is a picture or a folder; a folder stands for its files named *.bmp, "
-          "*.jpg or *.jpeg (any letter case), sorted by name. One row a picture, then a \"mean\" "
-          "row: the mean of each column over the pictures that have a value, the values summed "
-          "in long double (80-bit extended precision) in input order and divided by their "
-          "count, so the mean of one picture is its own value (1000000000, \"too small to "
-          "measure\", stays 1000000000). Each value is the text the window's result box shows; an "
+          "*.jpg, *.jpeg, *.png, *.tif, *.tiff, *.ppm, *.pgm or *.pnm (any letter case; --ext "
+          "chooses others), sorted by name, and a folder that yields no picture is an error; the "
+          "other files a folder walk meets are counted on stderr (\"skipped 3 files that are not "
+          "pictures\"). The extension picks the reader: PNG (grey of 1 to 8 bits, grey with "
+          "alpha, RGB, RGBA, palette; interlaced or not), TIFF (8-bit grey, palette, RGB, "
+          "JPEG-coded YCbCr; the first page), binary PPM/PGM (P6, P5, maxval 255), BMP, and JPEG "
+          "for every other name. An alpha channel is dropped, not composited: the stored colours "
+          "are measured; 16-bit samples are not read yet. One row a picture, then a \"mean\" "
+          "row: the mean of each measure over the pictures that have a measurable value, the "
+          "values summed in long double (80-bit extended precision) in input order and divided "
+          "by their count, so the mean of one picture is its own value. A value of 1000000000 "
+          "(\"too small to measure\": no error to measure) is left out of its column's mean, and "
+          "the mean is 1000000000 only when every picture has it; stderr says how many values "
+          "each mean left out (JSON: \"mean_left_out\"). The mean row leaves width and height "
+          "empty. Each value is the text the window's result box shows; an "
           "empty cell is a measure that failed, and the \"error\" column holds the error box's "
-          "text of the picture's first failure. With --cfa, --method or --compare each picture "
-          "is mosaicked and reconstructed with the chosen (pattern, method) pairs, decoded once "
-          "for all of them: a row for each picture and pair, in the pairs' order, then a mean "
-          "row for each pair, with \"cfa\" and \"method\" columns after \"file\".",
+          "text of the picture's first failure, then its reason. What a decoder warns of (a "
+          "truncated or corrupt JPEG that it completes with grey rows, measured as it made it) "
+          "goes to stderr (JSON: the row's \"warnings\"). With --cfa, --method or --compare each "
+          "picture is mosaicked and reconstructed with the chosen (pattern, method) pairs, "
+          "decoded once for all of them: a row for each picture and pair, in the pairs' order, "
+          "then a mean row for each pair, with \"cfa\" and \"method\" columns after \"file\".",
       "");
   text += R"(
 Options:
@@ -241,13 +363,17 @@ Options:
   text += Wrapped(indent,
                   "csv columns: file,width,height," + columns +
                       "error (file,cfa,method,width,... with pairs chosen); json: "
-                      "{\"pictures\": [...], \"mean\": {...}} (\"mean\" a list of the "
-                      "pairs' mean rows with pairs chosen), objects with those keys, each "
-                      "cell a string (the value's text) or null when empty; always valid "
+                      "{\"pictures\": [...], \"mean\": {...}, \"mean_left_out\": "
+                      "{MEASURE: COUNT, ...}} (\"mean\" and \"mean_left_out\" lists, one a pair, "
+                      "with pairs chosen), objects with those keys and, in each picture's, "
+                      "\"warnings\": [TEXT, ...]; width and height integers, each measure a "
+                      "number written with the digits of its csv text and always with '.' "
+                      "(whatever --decimal-separator says), file, cfa, method and error strings, "
+                      "an empty cell null; always valid "
                       "UTF-8: a byte of a file name that is not part of valid UTF-8 is "
                       "written as \\udcXX, its value in hex (as Python's surrogateescape "
                       "reads it: os.fsencode gives the name back); csv and table keep the "
-                      "raw name",
+                      "raw name and the texts",
                   indent);
   text +=
       Wrapped(Lead("--cfa PATTERN"),
@@ -260,13 +386,37 @@ Options:
                   "the pairs PATTERN:METHOD to compare side by side, e.g. "
                   "stripe:gradient,rggb:bilinear; each pair once, not with --cfa or --method",
                   indent);
+  text += Wrapped(Lead("--measures LIST"),
+                  "the measure columns, in the order given: default (the window's six), all (the "
+                  "six, then every measure added beside them) or column names separated by "
+                  "commas, e.g. \"G Plane,CPSNR,SSIM\" (see Measures below); only the measures "
+                  "chosen are computed",
+                  indent);
+  text += Wrapped(Lead("--border K"),
+                  "pixels left out on every side by the added measures (default 3, the window's; "
+                  "0 measures every pixel); the window's six keep their border of 3. A picture "
+                  "too small for a measure's border (and window) leaves its cell empty with the "
+                  "error and its reason",
+                  indent);
+  text += Wrapped(Lead("--score NAME=DIR"),
+                  "also measure the files of DIR as the reconstructions of a method NAME (for "
+                  "each picture the file of DIR with the picture's NAME, in any format read "
+                  "here): rows with an empty cfa and method NAME, after the pairs' rows, and a "
+                  "mean row of their own; a missing file or one of another size is that row's "
+                  "error. Repeatable, each NAME once",
+                  indent);
   text += R"(  --save-dir DIR            write DIR/NAME.original.bmp (the decoded picture),
                             DIR/NAME.mosaic.bmp and DIR/NAME.recovered.bmp (what Save File
                             writes after mosaic and after Demosaic); NAME is the file name
                             without its last extension and must differ between inputs; with
                             pairs chosen the mosaic is DIR/NAME.PATTERN.mosaic.bmp (once a
                             pattern) and the reconstruction DIR/NAME.PATTERN.METHOD.recovered.bmp,
-                            a written tile's '/' as '-'
+                            a written tile's '/' as '-'; two inputs that would write the same
+                            file are refused (--ext chooses between a.bmp and a.jpg)
+  --save-format png|bmp     the format of the files --save-dir writes (default bmp)
+  --save-raw                with --save-dir, also each single-sample pattern's mosaic as it is,
+                            one 8-bit grey value a pixel (the input other demosaicing tools
+                            take): DIR/NAME.PATTERN.raw.pgm, or .png with --save-format png
   --report DIR              write DIR/index.html, a page that opens offline in any browser:
                             the run's table (sortable by a click on a header), per picture
                             the original, the mosaic view, the reconstruction and the Delta E
@@ -286,11 +436,17 @@ Options:
                             through blue and green to 10 or more = yellow (253,231,37), linear
                             in Delta E; the three-pixel frame that no measure reads is mid grey
                             (128,128,128)
+  --recursive               a folder stands for the pictures of its subfolders too, sorted
+                            by their paths below it; their saved files and report pictures
+                            go under the same subfolders (DIR/train/0001.recovered.bmp)
+  --ext LIST                the extensions a folder walk takes, separated by commas (e.g.
+                            bmp or bmp,jpg; any letter case), instead of bmp, jpg and jpeg
   -j, --jobs N              pictures processed at once (default: the number of cores);
                             the output keeps the input order
   --decimal-separator SEP   decimal separator of the values (default ".")
   -q, --quiet               no progress line (shown on stderr only when it is a terminal)
   -h, --help                this text
+  --version                 the program's name and version
 
 Patterns:
 )";
@@ -301,12 +457,15 @@ Patterns:
     first += std::string(first.size() < 12 ? 12 - first.size() : 1, ' ');
     text += Wrapped(first, std::string(method.summary) + "; takes " + method.takes, "            ");
   }
-  text += "\nMeasures (the columns, in this order):\n";
-  for (const TMeasure* measure : DefaultMeasures()) {
+  text += "\nMeasures (the default columns are the first six; --measures chooses others):\n";
+  for (const TMeasure& entry : kMeasures) {
+    const TMeasure* measure = &entry;
     std::string first = "  " + std::string(measure->caption);
     first += std::string(first.size() < 15 ? 15 - first.size() : 1, ' ');
-    text += Wrapped(first, measure->description, "               ");
+    text += Wrapped(first, measure->description + WindowMeasureDetail(measure->caption),
+                    "               ");
   }
+  text += Wrapped("", kMeasuredRegion, "");
   text += R"(
 Exit status: 0 when every picture succeeded, 1 when any failed (the others still run and
 print), 2 for a usage error.

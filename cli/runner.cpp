@@ -28,13 +28,16 @@ std::vector<TPictureResult> RunBatch(const std::vector<std::string>& pictures,
   const auto job = [&] {
     for (std::size_t i = next++; i < total; i = next++) {
       TPictureRunSettings run = picture_settings;
+      run.save_name = settings.save_names.empty() ? SaveName(pictures[i]) : settings.save_names[i];
       std::unique_ptr<TPictureObserver> observer;
       if (settings.report != nullptr) {
-        observer = settings.report->Observe(i, SaveName(pictures[i]));
+        observer = settings.report->Observe(i, run.save_name);
         run.observer = observer.get();
       }
       TPictureResult result = RunPicture(pictures[i], run);
       observer.reset();
+      for (const TScoreSource& score : settings.scores)
+        result.pairs.push_back(ScorePicture(pictures[i], score, picture_settings));
       {
         std::lock_guard<std::mutex> lock(mutex);
         slots[i] = std::move(result);
@@ -51,6 +54,7 @@ std::vector<TPictureResult> RunBatch(const std::vector<std::string>& pictures,
 
   // This thread prints: rows in input order, progress in order of completion.
   const TRowLayout layout = settings.Layout();
+  const std::string separator = writer.PointAlways() ? "." : settings.decimal_separator;
   writer.Begin();
   std::vector<TPictureResult> results;
   results.reserve(total);
@@ -69,7 +73,7 @@ std::vector<TPictureResult> RunBatch(const std::vector<std::string>& pictures,
     }
     for (TPictureResult& result : ready) {
       for (std::size_t pair = 0; pair < result.pairs.size(); ++pair)
-        writer.Picture(PictureRow(result, pair, layout, settings.decimal_separator));
+        writer.Picture(PictureRow(result, pair, layout, separator), result.warnings);
       results.push_back(std::move(result));
     }
     for (std::size_t i : newly_done) {
@@ -80,9 +84,12 @@ std::vector<TPictureResult> RunBatch(const std::vector<std::string>& pictures,
   for (std::thread& thread : threads)
     thread.join();
   std::vector<TRow> means;
-  for (std::size_t pair = 0; pair < layout.Pairs().size(); ++pair)
-    means.push_back(MeanRow(results, pair, layout, settings.decimal_separator));
-  writer.End(means);
+  std::vector<TLeftOut> left_out;
+  for (std::size_t entry = 0; entry < layout.Entries(); ++entry) {
+    means.push_back(MeanRow(results, entry, layout, separator));
+    left_out.push_back(MeanLeftOut(results, entry, layout));
+  }
+  writer.End(means, left_out);
   return results;
 }
 

@@ -7,6 +7,7 @@
 
 #include "batch/output.h"
 #include "command/picture_run.h"
+#include "command/score_run.h"
 
 class TRunReport;
 
@@ -16,10 +17,19 @@ struct TRunSettings {
   bool pairs_chosen = false;    // the rows carry cfa and method (TRowLayout)
   int jobs = 1;                 // threads, at least 1; never more than there are pictures
   std::string decimal_separator = ".";
-  TRunReport* report = nullptr;  // each picture's rows observed by it when set
+  TRunReport* report = nullptr;      // each picture's rows observed by it when set
+  std::vector<TScoreSource> scores;  // outside reconstructions, measured after the pairs
+  // NAME of each picture's saved files and report pictures (TRunInputs::save_names); empty:
+  // SaveName of each path.
+  std::vector<std::string> save_names;
 
-  // The columns of the rows: the pictures' pairs and measures.
-  TRowLayout Layout() const { return TRowLayout(picture.pairs, picture.measures, pairs_chosen); }
+  // The columns of the rows: the pictures' pairs, scores and measures.
+  TRowLayout Layout() const {
+    std::vector<std::string> names;
+    for (const TScoreSource& score : scores)
+      names.push_back(score.name);
+    return TRowLayout(picture.pairs, picture.measures, pairs_chosen, names);
+  }
 };
 
 // Called after each picture is done (from the printing thread): the number done so far, the
@@ -27,8 +37,8 @@ struct TRunSettings {
 using TProgress = std::function<void(std::size_t done, std::size_t total, const std::string&)>;
 
 // Processes every picture (each on one job, with its own rows), hands its rows (one a pair, in
-// the pairs' order) to `writer` in input order as soon as all earlier pictures are done, then
-// the mean row of each pair. Returns every result.
+// the pairs' order, then one a score) to `writer` in input order as soon as all earlier pictures
+// are done, then the mean row of each pair and score. Returns every result.
 std::vector<TPictureResult> RunBatch(const std::vector<std::string>& pictures,
                                      const TRunSettings& settings, TOutputWriter& writer,
                                      const TProgress& progress = nullptr);

@@ -7,11 +7,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "imaging/working_images.h"
+#include "metrics/psnr/channel_sums.h"
+#include "metrics/srgb/srgb_group.h"
 
 // A measure fed the rows of both images top to bottom (OriginalImage's, RecoveredImage's), each
 // once, then asked for its value: as its command computes it over the whole images, bit for bit.
@@ -30,6 +33,9 @@ class TMeasureAccumulator {
 // measure goes there, so that both cores work on a picture).
 enum class TMeasureStage { kPipeline, kLast };
 
+// The region a PSNR's channel sums cover: the window's, whatever the run's border, or the run's.
+enum class TSumsRegion { kNone, kWindow, kBorder };
+
 struct TMeasure {
   const char* member;       // the window's menu item, "miPSNRGPlane"; null when it has none
   const char* caption;      // "G Plane": the item's caption, the batch's column, the report's
@@ -40,6 +46,15 @@ struct TMeasure {
   // keep their own border of 3 whatever it is).
   std::unique_ptr<TMeasureAccumulator> (*start)(std::int32_t height, std::int32_t width,
                                                 std::int32_t border);
+  // A PSNR's value from the per-channel sums of squared differences over its region, bit for
+  // bit its accumulator's (null for the other measures): a run that takes several PSNRs feeds
+  // one TChannelSums a region instead of each its own. `sums_region` says which region: the
+  // window's (border 3), or the run's border.
+  long double (*from_sums)(const TChannelSums& sums);
+  TSumsRegion sums_region;
+  // Which of the measures on sRGB-decoded Lab this is (none for the others): a run that takes
+  // several of them feeds one TSrgbGroup, which converts each row once for all.
+  std::optional<TSrgbMeasure> srgb;
 };
 
 // The border the added measures leave out when none is chosen: the window's.

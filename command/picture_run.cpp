@@ -5,9 +5,11 @@
 // pulls its pattern's mosaic rows through its method's streamed kernel, which hands back each
 // clamped row a few rows later, saves its view and feeds the measures of the pipeline stage;
 // and each pair has a last stage that feeds the measures of the last stage, the heat map and the
-// observer. Rows pass between the stages through bounded rings: one ring of decoded rows that
-// every pair reads in place (a slot is free once every pair is done with it) and one ring of
-// reconstructed rows a pair. A method that asks for more rows ahead than the ring holds for it
+// observer; when the pair takes several of the measures on sRGB-decoded Lab, a Lab stage beside
+// the last stage feeds them from one conversion of each row. Rows pass between the stages
+// through bounded rings: one ring of decoded rows that every pair reads in place (a slot is free
+// once every pair is done with it) and one ring of reconstructed rows a pair (read by its last
+// stage and its Lab stage). A method that asks for more rows ahead than the ring holds for it
 // makes its pair keep its own copies of the rows instead. Each step's floating-point faults are
 // collected after each of its pieces of work, on whichever thread did it, by its own guard, so
 // that a fault is that step's error as when the window runs the commands one after the other.
@@ -41,6 +43,8 @@ constexpr std::int32_t kReadRows = 16;       // rows the reader decodes at a tim
 constexpr std::int32_t kRecoveredRows = 16;  // rows between a pair's pipeline and its last stage
 constexpr std::int32_t kDecodedRows = 32;    // decoded rows held: the reconstructions' lookahead
                                              // and the rows the last stages have still to measure
+// The consumer of a pair's reconstructed rows that the Lab stage is (the last stage is 0).
+constexpr std::size_t kLabConsumer = 1;
 // The most rows a method may ask for beyond the row it is to hand back next while its pair holds
 // them in the ring: with the rows its last stage holds, they always fit.
 constexpr std::int32_t kRingLookahead = kDecodedRows - kRecoveredRows - 1;
@@ -65,6 +69,7 @@ class TPictureRun {
   THeldRow Copy(TPairRun& pair, const THeldRow& held);
   void Done(TPairRun& pair, std::int32_t row);
   void LastStage(TPairRun& pair);
+  void LabStage(TPairRun& pair);
   const TLabPixel* OriginalLab(TPairRun& pair, const THeldRow& held);
   TPictureResult Settle();
   TPictureResult EveryPairFailed(const TStepError& error);
@@ -72,8 +77,16 @@ class TPictureRun {
   std::optional<TSavedFile> SavedFile(TSavedImage image, const TRunPair& pair) const {
     if (settings_.save_dir.empty()) return std::nullopt;
     const std::string kind = SavedKind(image, pair, settings_.pair_names);
-    return std::optional<TSavedFile>(
-        std::in_place, FullPath(SavedFilePath(settings_.save_dir, path_, kind)), w_, h_);
+    // The raw samples are grey: a PGM unless PNG is asked for.
+    const bool raw = image == TSavedImage::kRaw;
+    const TSaveFormat format = raw && settings_.save_format != TSaveFormat::kPng
+                                   ? TSaveFormat::kPgm
+                                   : settings_.save_format;
+    const std::string path = FullPath(SavedFileOfName(
+        settings_.save_dir, settings_.save_name.empty() ? SaveName(path_) : settings_.save_name,
+        kind, SaveFormatExtension(format)));
+    return std::optional<TSavedFile>(std::in_place, format, path, w_, h_,
+                                     raw ? TRowSamples::kGrey : TRowSamples::kBgr);
   }
 
   const std::string path_;
@@ -90,7 +103,16 @@ class TPictureRun {
   std::deque<TPatternRun> patterns_;
   std::deque<TPairRun> pairs_;
   std::vector<std::size_t> pipeline_measures_, last_measures_;  // by stage, places in the run's
-  bool heat_maps_ = false;                                      // some pair makes one
+  // By the run's measures: the PSNRs that read their values from one TChannelSums of the pair,
+  // where at least two share its region (0: the window's; 1: the run's border, when not 3);
+  // -1 for a measure with its own accumulator. The first measure of each group.
+  std::vector<int> sums_group_;
+  std::optional<std::size_t> sums_first_[2];
+  // By the run's measures: whether it is read from the pair's TSrgbGroup (when the last stage
+  // takes at least two of DE76, DE2000 and Zipper), and the group's first measure.
+  std::vector<bool> in_srgb_group_;
+  std::optional<std::size_t> srgb_first_;
+  bool heat_maps_ = false;  // some pair makes one
   std::optional<TSavedFile> original_file_;
 
   TRowCarver rows_{0};
@@ -199,6 +221,30 @@ void TPictureRun::Plan() {
   for (std::size_t i = 0; i < settings_.measures.size(); ++i)
     (settings_.measures[i]->stage == TMeasureStage::kPipeline ? pipeline_measures_ : last_measures_)
         .push_back(i);
+  // The PSNRs of one region share one pass over the rows when there are several of them.
+  const auto group_of = [&](const TMeasure& measure) {
+    if (measure.from_sums == nullptr || measure.stage != TMeasureStage::kPipeline) return -1;
+    return measure.sums_region == TSumsRegion::kWindow || settings_.border == kWindowBorder ? 0 : 1;
+  };
+  int members[2] = {0, 0};
+  for (const TMeasure* measure : settings_.measures)
+    if (const int g = group_of(*measure); g >= 0) ++members[g];
+  for (std::size_t i = 0; i < settings_.measures.size(); ++i) {
+    const int g = group_of(*settings_.measures[i]);
+    sums_group_.push_back(g >= 0 && members[g] >= 2 ? g : -1);
+    if (sums_group_.back() >= 0 && !sums_first_[g]) sums_first_[g] = i;
+  }
+  // The measures on sRGB-decoded Lab share each row's conversion when there are several.
+  const auto shares_lab = [](const TMeasure& measure) {
+    return measure.srgb.has_value() && measure.stage == TMeasureStage::kLast;
+  };
+  const auto lab_members =
+      std::count_if(settings_.measures.begin(), settings_.measures.end(),
+                    [&](const TMeasure* measure) { return shares_lab(*measure); });
+  for (std::size_t i = 0; i < settings_.measures.size(); ++i) {
+    in_srgb_group_.push_back(lab_members >= 2 && shares_lab(*settings_.measures[i]));
+    if (in_srgb_group_.back() && !srgb_first_) srgb_first_ = i;
+  }
 }
 
 // A decoded row: OriginalImage's row, the heat maps' Lab of it, each sampled pattern's mosaic.
@@ -251,6 +297,8 @@ void TPictureRun::Prepare() {
   for (TPatternRun& pattern : patterns_) {
     pattern.file = SavedFile(TSavedImage::kMosaic, pattern.first_pair);
     if (pattern.file) pattern.view.resize(3 * static_cast<std::size_t>(w_));
+    if (settings_.save_raw && !pattern.pattern.IsStripe())
+      pattern.raw = SavedFile(TSavedImage::kRaw, pattern.first_pair);
   }
   std::size_t consumers = 0;
   for (TPairRun& pair : pairs_) {
@@ -258,10 +306,28 @@ void TPictureRun::Prepare() {
     pair.consumer = consumers++;
     pair.recovered_file = SavedFile(TSavedImage::kRecovered, pair.pair);
     if (settings_.error_map) pair.map_file = SavedFile(TSavedImage::kDeltaE, pair.pair);
-    for (const TMeasure* measure : settings_.measures) {
-      TStep& step = pair.measure_steps.emplace_back();
+    for (int g = 0; g < 2; ++g)
+      if (sums_first_[g]) pair.sums[g].emplace(h_, w_, g == 0 ? kWindowBorder : settings_.border);
+    bool srgb[3] = {false, false, false};  // by TSrgbMeasure
+    for (std::size_t i = 0; i < settings_.measures.size(); ++i)
+      if (in_srgb_group_[i]) srgb[static_cast<int>(*settings_.measures[i]->srgb)] = true;
+    std::exception_ptr srgb_error;  // every member's, when the group cannot be had
+    if (srgb_first_) {
       try {
-        pair.measures.push_back(measure->start(h_, w_, settings_.border));
+        pair.srgb.emplace(h_, w_, settings_.border, srgb[0], srgb[1], srgb[2]);
+      } catch (...) {
+        srgb_error = std::current_exception();
+      }
+    }
+    for (std::size_t i = 0; i < settings_.measures.size(); ++i) {
+      TStep& step = pair.measure_steps.emplace_back();
+      if (in_srgb_group_[i] && srgb_error) step.Fail(srgb_error);
+      if (sums_group_[i] >= 0 || in_srgb_group_[i]) {  // read from the pair's sums or group
+        pair.measures.emplace_back();
+        continue;
+      }
+      try {
+        pair.measures.push_back(settings_.measures[i]->start(h_, w_, settings_.border));
       } catch (...) {
         pair.measures.emplace_back();
         step.Fail(std::current_exception());
@@ -303,7 +369,8 @@ void TPictureRun::Prepare() {
       slot.recovered = rows_.Take<TRGBPixel>();
       if (pair.views) slot.view = rows_.Take<std::uint8_t>(3);
     }
-    pair.recovered = std::make_unique<TRowRing<TRecoveredRow>>(std::move(recovered));
+    pair.recovered =
+        std::make_unique<TRowRing<TRecoveredRow>>(std::move(recovered), pair.srgb ? 2 : 1);
     if (pair.heat_map) {
       pair.own_lab = rows_.Take<TLabPixel>();
       pair.delta_e = rows_.Take<double>();
@@ -347,8 +414,11 @@ void TPictureRun::Reader() {
         }
         if (slot->lab != nullptr) slot->lab->ready = false;
         if (original_file_) original_file_->Row(row, bgr);
-        for (TPatternRun& pattern : patterns_)
+        for (std::size_t p = 0; p < patterns_.size(); ++p) {
+          TPatternRun& pattern = patterns_[p];
           if (pattern.file) pattern.file->Row(row, pattern.view.data());
+          if (pattern.raw) pattern.raw->Row(row, slot->patterns[p].samples);
+        }
         decoded_->Publish(row);
       }
     }
@@ -363,6 +433,8 @@ void TPictureRun::Reader() {
 void TPictureRun::RunPair(TPairRun& pair) {
   {
     TGuardedThread last(pair.stray, [&] { LastStage(pair); });
+    std::optional<TGuardedThread> lab;
+    if (pair.srgb) lab.emplace(pair.measure_steps[*srgb_first_].guard, [&] { LabStage(pair); });
     Pipeline(pair);
     pair.recovered->Stop();
     try {
@@ -370,6 +442,7 @@ void TPictureRun::RunPair(TPairRun& pair) {
     } catch (...) {
       pair.observer_error = std::current_exception();
     }
+    if (lab) lab->Join();  // it keeps its own errors
   }
   decoded_->Leave(pair.consumer);
 }
@@ -451,8 +524,13 @@ void TPictureRun::Done(TPairRun& pair, std::int32_t row) {
   const TRGBPixel* reconstructed = out.recovered;
   if (out.view != nullptr) PaintRecoveredRow(reconstructed, out.view, w_);
   if (pair.recovered_file) pair.recovered_file->Row(row, out.view);
-  // The four PSNRs add the same per-channel squared differences: a pass that gives the three
-  // channel sums of the row once would be fed here, the four taking their sums from it.
+  // The PSNRs that share a region add the same per-channel squared differences: one pass gives
+  // the row's three channel sums to all of them.
+  for (int g = 0; g < 2; ++g) {
+    if (!pair.sums[g]) continue;
+    pair.sums[g]->AddRows(&original, &reconstructed, row, 1);
+    pair.measure_steps[*sums_first_[g]].guard.Collect();
+  }
   for (const std::size_t i : pipeline_measures_) {
     if (!pair.measures[i]) continue;
     pair.measures[i]->AddRows(&original, &reconstructed, row, 1);
@@ -505,6 +583,8 @@ void TPictureRun::LastStage(TPairRun& pair) {
                         pair.delta_e, pair.map_line});
         pair.stray.Collect();  // kept from the measure collected next
       }
+      // The decoded row is held until the Lab stage is done with it too.
+      if (pair.srgb && !pair.recovered->WaitReleased(r + 1, kLabConsumer)) return;
       decoded_->Release(r, pair.consumer);
       if (slot->held.copy != nullptr) pair.copies.Put(slot->held.copy);
       pair.recovered->Release(r);
@@ -516,10 +596,33 @@ void TPictureRun::LastStage(TPairRun& pair) {
   }
 }
 
+// The Lab stage, beside the last stage: the measures on sRGB-decoded Lab that share each row's
+// conversion, on a thread of their own (the slowest of the measures). It reads the rows the last
+// stage holds for it; an error of its own ends its work and is its measures' error.
+void TPictureRun::LabStage(TPairRun& pair) {
+  ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 5);
+  TStep& step = pair.measure_steps[*srgb_first_];
+  try {
+    for (std::int32_t r = 0; r < h_; ++r) {
+      TRecoveredRow* slot = pair.recovered->Take(r);
+      if (slot == nullptr) break;  // the pipeline stopped, or the run was cancelled
+      const TRGBPixel* original = slot->held.original;
+      const TRGBPixel* reconstructed = slot->recovered;
+      pair.srgb->AddRows(&original, &reconstructed, r, 1);
+      step.guard.Collect();
+      pair.recovered->Release(r, kLabConsumer);
+    }
+  } catch (...) {
+    pair.srgb_error = std::current_exception();
+  }
+  pair.recovered->Leave(kLabConsumer);  // the last stage waits for it no more
+}
+
 // Every pair fails with the decode's error; no file is kept.
 TPictureResult TPictureRun::EveryPairFailed(const TStepError& error) {
   TPictureResult result;
   result.file = path_;
+  if (reader_ != nullptr) result.warnings = reader_->Warnings();  // what it said before failing
   for (const TRunPair& pair : settings_.pairs) {
     (void)pair;
     Fail(result.pairs.emplace_back(), error);
@@ -543,8 +646,10 @@ TPictureResult TPictureRun::Settle() {
       std::any_of(pairs_.begin(), pairs_.end(), [](const TPairRun& p) { return p.stopped; });
   if (stopped || decode_error_) {
     if (original_file_) original_file_->Abandon();
-    for (TPatternRun& pattern : patterns_)
+    for (TPatternRun& pattern : patterns_) {
       if (pattern.file) pattern.file->Abandon();
+      if (pattern.raw) pattern.raw->Abandon();
+    }
     for (TPairRun& pair : pairs_) {
       if (pair.recovered_file) pair.recovered_file->Abandon();
       if (pair.map_file) pair.map_file->Abandon();
@@ -558,11 +663,13 @@ TPictureResult TPictureRun::Settle() {
   result.decoded = true;
   result.height = h_;
   result.width = w_;
+  result.warnings = reader_->Warnings();
   if (original_file_) original_file_->Commit();
   std::vector<bool> mosaicked;
   for (TPatternRun& pattern : patterns_) {
     mosaicked.push_back(!pattern.step.Settle());
     if (pattern.file) mosaicked.back() ? pattern.file->Commit() : pattern.file->Abandon();
+    if (pattern.raw) mosaicked.back() ? pattern.raw->Commit() : pattern.raw->Abandon();
   }
   std::vector<bool> complete;
   for (TPairRun& pair : pairs_) {
@@ -572,6 +679,7 @@ TPictureResult TPictureRun::Settle() {
     const bool pattern_done = mosaicked[pair.pattern];
     if (!pattern_done) Fail(out, *pattern.step.error);
     if (pattern.file && pattern.file->Error()) Fail(out, *pattern.file->Error());
+    if (pattern.raw && pattern.raw->Error()) Fail(out, *pattern.raw->Error());
     const bool reconstructed = pattern_done && !pair.demosaic.Settle();
     if (pattern_done && !reconstructed) Fail(out, *pair.demosaic.error);
     if (pair.recovered_file) {
@@ -581,9 +689,15 @@ TPictureResult TPictureRun::Settle() {
     if (reconstructed) {
       for (std::size_t i = 0; i < pair.measures.size(); ++i) {
         TStep& step = pair.measure_steps[i];
+        if (in_srgb_group_[i] && pair.srgb_error) step.Fail(pair.srgb_error);
         if (!step.Settle()) {
           try {
-            out.values[i] = Guarded([&] { return pair.measures[i]->Value(); });
+            const int g = sums_group_[i];
+            out.values[i] = Guarded([&] {
+              if (g >= 0) return settings_.measures[i]->from_sums(*pair.sums[g]);
+              if (in_srgb_group_[i]) return pair.srgb->Value(*settings_.measures[i]->srgb);
+              return pair.measures[i]->Value();
+            });
           } catch (...) {
             step.Fail(std::current_exception());
           }
@@ -636,14 +750,21 @@ std::string SavedKind(TSavedImage image, const TRunPair& pair, bool pair_names) 
       return named(true, "recovered");
     case TSavedImage::kDeltaE:
       return named(true, "deltae");
+    case TSavedImage::kRaw:
+      return named(false, "raw");
   }
   return "";
 }
 
 std::string SavedFilePath(const std::string& save_dir, const std::string& picture,
-                          const std::string& kind) {
+                          const std::string& kind, const std::string& extension) {
+  return SavedFileOfName(save_dir, SaveName(picture), kind, extension);
+}
+
+std::string SavedFileOfName(const std::string& save_dir, const std::string& name,
+                            const std::string& kind, const std::string& extension) {
   const std::string folder = save_dir.back() == '/' ? save_dir : save_dir + "/";
-  return folder + SaveName(picture) + "." + kind + ".bmp";
+  return folder + name + "." + kind + extension;
 }
 
 TPictureResult RunPicture(const std::string& path, const TPictureRunSettings& settings) {

@@ -17,6 +17,7 @@
 #include "command/load_picture.h"
 #include "command/measures.h"
 #include "command/pairs.h"
+#include "platform/row_file_writer.h"
 
 class TMemoryBudget;
 
@@ -39,6 +40,9 @@ struct TPictureResult {
   std::int32_t height = 0;
   std::vector<TPairResult> pairs;  // one a pair of the run, in its order; a failed decode is
                                    // every pair's error
+  // What the decoder warned of, in its own words (a truncated or corrupt JPEG that it completed
+  // with grey rows): the values are still those of the rows it made. Empty for a clean file.
+  std::vector<std::string> warnings;
 
   bool Failed() const;  // some pair failed
 };
@@ -83,7 +87,11 @@ struct TPictureRunSettings {
   std::string save_dir;                                       // empty: nothing is written
   bool error_map = false;                                     // with save_dir: the heat maps too
   bool pair_names = false;  // the saved files named by their pattern and method (SavedKind)
+  TSaveFormat save_format = TSaveFormat::kBmp;  // of the saved files (bmp or png)
+  bool save_raw = false;  // with save_dir: each single-sample pattern's samples as they are
   TPictureObserver* observer = nullptr;
+  // NAME of the saved files ("train/0001" from a folder's subfolder); empty: SaveName of the path.
+  std::string save_name;
   // The jobs' shared budget; the picture's working memory is reserved from it (waiting while
   // other jobs hold too much). Null: the machine's memory limit, checked, never waited for.
   TMemoryBudget* budget = nullptr;
@@ -92,23 +100,28 @@ struct TPictureRunSettings {
 // NAME of the saved files: the file name without its directory and its last extension.
 std::string SaveName(const std::string& path);
 
-// What a saved file of a picture is ("original", "mosaic", "recovered", "deltae").
-enum class TSavedImage { kOriginal, kMosaic, kRecovered, kDeltaE };
+// What a saved file of a picture is ("original", "mosaic", "recovered", "deltae", "raw").
+enum class TSavedImage { kOriginal, kMosaic, kRecovered, kDeltaE, kRaw };
 
 // The kind part of a saved file's name: "original" once a picture; "mosaic", "recovered",
-// "deltae", or with pair names "PATTERN.mosaic" (once a pattern), "PATTERN.METHOD.recovered" and
-// "PATTERN.METHOD.deltae", PATTERN as the pattern's file name (a written tile's '/' as '-').
+// "deltae", "raw", or with pair names "PATTERN.mosaic" and "PATTERN.raw" (once a pattern),
+// "PATTERN.METHOD.recovered" and "PATTERN.METHOD.deltae", PATTERN as the pattern's file name (a
+// written tile's '/' as '-').
 std::string SavedKind(TSavedImage image, const TRunPair& pair, bool pair_names);
 
-// The saved file DIR/NAME.KIND.bmp of a picture.
+// The saved file DIR/NAME.KIND.EXTENSION of a picture (the extension with its dot).
 std::string SavedFilePath(const std::string& save_dir, const std::string& picture,
-                          const std::string& kind);
+                          const std::string& kind, const std::string& extension = ".bmp");
+// The same of a NAME given (which may hold folders below DIR).
+std::string SavedFileOfName(const std::string& save_dir, const std::string& name,
+                            const std::string& kind, const std::string& extension = ".bmp");
 
 // Loads and mosaics one picture and reconstructs and measures it with every pair, writing its
-// files under save_dir when asked: NAME.original.bmp, each pattern's mosaic view, each pair's
-// reconstruction view (and heat map). Never throws for a failure of the picture (only what the
-// observer throws ends the run with it): a failed decode (even part way through the rows)
-// leaves every value empty, is every pair's error and leaves no file under its final name; a
+// files under save_dir when asked: NAME.original.bmp (.png in the png format), each pattern's
+// mosaic view (and, with save_raw, each single-sample pattern's samples as a grey
+// NAME.PATTERN.raw.pgm, or .png), each pair's reconstruction view (and heat map). Never throws
+// for a failure of the picture (only what the observer throws ends the run with it): a failed
+// decode (even part way through the rows) leaves every value empty, is every pair's error and leaves no file under its final name; a
 // picture too small for a method is that pair's error alone; a failed save is the error of the
 // pairs it belongs to while the values are still computed; a failed measure leaves its value
 // empty. Within a pair the first failure in the window's order (load, saving the original, the

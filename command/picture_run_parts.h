@@ -23,9 +23,11 @@
 #include "command/row_ring.h"
 #include "imaging/working_images.h"
 #include "metrics/cielab/cielab.h"
-#include "platform/bmp/bmp_writer.h"
+#include "metrics/psnr/channel_sums.h"
+#include "metrics/srgb/srgb_group.h"
 #include "platform/large_block.h"
 #include "platform/memory.h"
+#include "platform/row_file_writer.h"
 
 namespace picture_run {
 
@@ -61,12 +63,13 @@ struct TStep {
 };
 
 // A saved file written as its rows come; its first failure is kept and the file abandoned. (The
-// one place a saved file is made: the writers of other formats go here.)
+// one place a saved file is made.)
 class TSavedFile {
  public:
-  TSavedFile(const std::string& path, std::int32_t width, std::int32_t height) {
+  TSavedFile(TSaveFormat format, const std::string& path, std::int32_t width, std::int32_t height,
+             TRowSamples samples = TRowSamples::kBgr) {
     try {
-      writer_ = std::make_unique<TBmpFileWriter>(path, width, height);
+      writer_ = OpenRowFileWriter(format, path, width, height, samples);
     } catch (...) {
       Fail();
     }
@@ -96,7 +99,7 @@ class TSavedFile {
     error_ = ErrorOf(std::current_exception());
     writer_.reset();
   }
-  std::unique_ptr<TBmpFileWriter> writer_;
+  std::unique_ptr<TRowFileWriter> writer_;
   std::optional<TStepError> error_;
 };
 
@@ -218,6 +221,7 @@ struct TPatternRun {
   bool sampled = false;  // some pair reconstructs it, or its mosaic is saved
   TStep step;            // the mosaic
   std::optional<TSavedFile> file;
+  std::optional<TSavedFile> raw;   // the samples as they are, one grey byte a pixel
   std::vector<std::uint8_t> view;  // the reader's row of the mosaic view, for the file
 };
 
@@ -232,8 +236,14 @@ struct TPairRun {
   TPairResult result;
 
   TStep demosaic;
-  std::deque<TStep> measure_steps;  // by the run's measures
-  std::vector<std::unique_ptr<TMeasureAccumulator>> measures;
+  std::deque<TStep> measure_steps;                             // by the run's measures
+  std::vector<std::unique_ptr<TMeasureAccumulator>> measures;  // null for a PSNR read from sums
+  // The channel sums of the PSNRs that share them (TPictureRun's sums groups): the window's
+  // region, and the run's border when it is another.
+  std::optional<TChannelSums> sums[2];
+  // The measures on sRGB-decoded Lab that share each row's conversion (TPictureRun's).
+  std::optional<TSrgbGroup> srgb;
+  std::exception_ptr srgb_error;  // what the Lab stage raised
   TStep map;
   TFaultGuard stray;  // the observer's, and whatever else no value depends on
   std::optional<TSavedFile> recovered_file, map_file;

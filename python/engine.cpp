@@ -222,6 +222,7 @@ TBatchRow ProcessPath(const std::string& path) {
   row.cells = PictureRow(result, 0, TRowLayout(), ".");
   row.values = result.pairs[0].values;
   row.failed = result.Failed();
+  row.warnings = result.warnings;
   return row;
 }
 
@@ -285,13 +286,15 @@ std::string TTextWriter::Begin() {
   return state_->Take();
 }
 
-std::string TTextWriter::Picture(const TCells& row) {
-  state_->writer->Picture(row);
+std::string TTextWriter::Picture(const TCells& row, const std::vector<std::string>& warnings) {
+  state_->writer->Picture(row, warnings);
   return state_->Take();
 }
 
-std::string TTextWriter::End(const TCells& mean_row) {
-  state_->writer->End({mean_row});
+std::string TTextWriter::End(const TCells& mean_row,
+                             const std::vector<std::pair<std::string, std::size_t>>& left_out) {
+  state_->writer->End({mean_row},
+                      left_out.empty() ? std::vector<TLeftOut>() : std::vector<TLeftOut>{left_out});
   return state_->Take();
 }
 

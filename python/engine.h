@@ -10,6 +10,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TBitmap;
@@ -99,6 +100,7 @@ struct TBatchRow {
   TCells cells;
   std::vector<std::optional<long double>> values;
   bool failed = false;
+  std::vector<std::string> warnings;  // what the decoder warned of
 };
 TBatchRow ProcessPath(const std::string& path);
 
@@ -128,8 +130,10 @@ class TTextWriter {
   explicit TTextWriter(const std::string& format);  // "csv" or "json"; TArgumentError
   ~TTextWriter();
   std::string Begin();
-  std::string Picture(const TCells& row);
-  std::string End(const TCells& mean_row);
+  std::string Picture(const TCells& row, const std::vector<std::string>& warnings);
+  // `left_out`: each measure's column with the number of values its mean left out.
+  std::string End(const TCells& mean_row,
+                  const std::vector<std::pair<std::string, std::size_t>>& left_out);
 
  private:
   struct TState;

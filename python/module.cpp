@@ -341,6 +341,10 @@ py::dict BatchRow(const std::string& file) {
   py::dict row = RowDict(result->cells);
   row["values"] = ValuesTuple(result->values);
   row["failed"] = py::bool_(result->failed);
+  py::list warnings;
+  for (const std::string& warning : result->warnings)
+    warnings.append(Text(warning));
+  row["warnings"] = warnings;
   return row;
 }
 
@@ -546,9 +550,23 @@ measures as numpy.longdouble (None when one failed), and "failed", whether any s
            }),
            py::arg("format"))
       .def("begin", [](engine::TTextWriter& w) { return AsBytes(w.Begin()); })
-      .def("picture", [](engine::TTextWriter& w,
-                         const py::dict& row) { return AsBytes(w.Picture(CellsArgument(row))); })
+      .def("picture",
+           [](engine::TTextWriter& w, const py::dict& row) {
+             std::vector<std::string> warnings;
+             if (row.contains("warnings"))
+               for (const py::handle warning : row["warnings"])
+                 warnings.push_back(Bytes(warning, "warning"));
+             return AsBytes(w.Picture(CellsArgument(row), warnings));
+           })
       .def("end", [](engine::TTextWriter& w, const py::dict& mean) {
-        return AsBytes(w.End(CellsArgument(mean)));
+        // Each measure's count of values its mean left out, in the columns' order.
+        std::vector<std::pair<std::string, std::size_t>> left_out;
+        if (mean.contains("mean_left_out")) {
+          const py::dict counts = mean["mean_left_out"].cast<py::dict>();
+          for (const engine::TMeasureName& measure : engine::MeasureNames())
+            left_out.emplace_back(measure.caption,
+                                  counts[Text(measure.caption)].cast<std::size_t>());
+        }
+        return AsBytes(w.End(CellsArgument(mean), left_out));
       });
 }

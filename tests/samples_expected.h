@@ -45,12 +45,17 @@ inline constexpr TSampleExpected kSamples[] = {
      0x21ef7cea8a1e6c7bull},
 };
 
-// The batch's mean row over samples/ (the three pictures): width, height, then the six texts.
+// The batch's mean row over samples/ (the three pictures): width and height (empty: a mean size
+// is no picture's), then the six texts (G Plane is 1000000000 in every picture, so its mean too).
 inline constexpr std::array<const char*, 8> kSamplesMean = {
-    "589.333333333333", "504",
-    "1000000000",       "42.4315603747682",
-    "41.1560255518642", "43.4928086329286",
-    "2.1346416870753",  "0.978877559464589",
+    "",
+    "",
+    "1000000000",
+    "42.4315603747682",
+    "41.1560255518642",
+    "43.4928086329286",
+    "2.1346416870753",
+    "0.978877559464589",
 };
 
 namespace samples_expected {

@@ -249,6 +249,12 @@ void TZipper::AddAnalysedRow(std::int32_t row, const std::uint8_t* neighbour,
   ++counted_rows_;
 }
 
+const TSrgbRow* TZipper::KeptRow(int image, std::int32_t row) const {
+  assert(ring_ != nullptr && row >= region_.first_row && row < region_.end_row &&
+         row == next_kept_ - 1);
+  return ring_->Row(image, row);
+}
+
 long double TZipper::Value() const {
   if (region_.Empty()) throw EInvalidOp(NoRegionReason(height_, width_, border_));
   assert(counted_rows_ == region_.end_row - region_.first_row);

@@ -64,6 +64,11 @@ class TZipper {
 
   const TMeasuredRegion& Region() const { return region_; }
 
+  // The Lab of row `row` as AddRows keeps it (image 0 the original, 1 the reconstruction), over
+  // the region's columns and one more on each side, for measures that share it: a region row,
+  // from the call that gave it until the next one.
+  const TSrgbRow* KeptRow(int image, std::int32_t row) const;
+
   // EInvalidOp, with the reason, when the region is empty.
   long double Value() const;
 

@@ -17,6 +17,7 @@ from mosaiclab._dataset import (
     check_scheduler_address,
     connected,
     expand_inputs,
+    left_out_lines,
     mean_row,
     no_worker_error,
     rows_in_order,
@@ -49,7 +50,8 @@ def _parser() -> argparse.ArgumentParser:
         description="Prints what mosaiclab-batch --format csv|json prints for the same PATHs "
         "(the same standard output and exit status), each picture processed on a "
         "dask.distributed worker. A folder stands for its .bmp, .jpg and .jpeg files, sorted "
-        "by name. Exit status: 0 when every picture succeeded, 1 when any failed (those the "
+        "by name; a folder that yields no picture is a usage error. The decoders' warnings and "
+        "the values each mean left out go to stderr, as the batch says them. Exit status: 0 when every picture succeeded, 1 when any failed (those the "
         "cluster could not process among them), 2 for a usage error, a cluster that cannot be "
         "started or joined (nothing printed then) or a worker that cannot import mosaiclab.",
     )
@@ -77,6 +79,7 @@ def _parser() -> argparse.ArgumentParser:
         "(default: %(default)g)",
     )
     parser.add_argument("--format", choices=("csv", "json"), default="csv", help="default: csv")
+    parser.add_argument("--version", action="version", version=f"mosaiclab {_core.__version__}")
     parser.add_argument("paths", nargs="+", metavar="PATH", help="a picture or a folder")
     return parser
 
@@ -129,7 +132,13 @@ def main(argv: Optional[List[str]] = None) -> int:
                 print(f"mosaiclab: {error}", file=sys.stderr)
                 return 2
         begin()
-        emit(writer.end(mean_row(rows)))
+        mean = mean_row(rows)
+        emit(writer.end(mean))
+    for row in rows:
+        for warning in row.get("warnings", ()):
+            print(f"mosaiclab: {row['file']}: warning: {warning}", file=sys.stderr)
+    for line in left_out_lines(mean, "mosaiclab"):
+        print(line, file=sys.stderr)
     left = sum(row["error"] == no_worker_error(args.worker_timeout) for row in rows)
     if left:
         print(f"mosaiclab: the cluster has had no worker for {args.worker_timeout:.15g} s: "

@@ -39,7 +39,7 @@ def _process_as_given(full_path: str, given: str) -> Row:
 
 def expand_inputs(paths: Sequence[Any]) -> List[str]:
     """The batch's pictures for its PATH arguments: each folder becomes its .bmp, .jpg and
-    .jpeg files sorted by name; ValueError when a folder cannot be read."""
+    .jpeg files sorted by name; ValueError when a folder cannot be read or holds no picture."""
     return _core._expand_inputs(paths)
 
 
@@ -157,6 +157,7 @@ def _not_processed(given: str, error: str) -> Row:
     row["error"] = error
     row["values"] = _core._mean_row([])["values"]  # no value of any measure
     row["failed"] = True
+    row["warnings"] = []
     return row
 
 
@@ -238,11 +239,33 @@ def rows_in_order(client, pictures: Sequence[str],
         yield row
 
 
+TOO_SMALL_TO_MEASURE = 1000000000
+
+
 def mean_row(rows: Sequence[Row]) -> Row:
-    """The batch's mean row of these rows: the cells by column name ("file" is "mean") and
-    "values", the six column means as numpy.longdouble (the batch sums in long double in input
-    order), None where no picture has a value."""
-    return _core._mean_row(rows)
+    """The batch's mean row of these rows: the cells by column name ("file" is "mean", width
+    and height empty), "values", the six column means as numpy.longdouble (the batch sums in
+    long double in input order), None where no picture has a value, and "mean_left_out", how
+    many values each mean left out by column: a value of 1000000000 (too small to measure) is
+    left out unless every picture with a value has it."""
+    rows = list(rows)
+    mean = _core._mean_row(rows)
+    columns = [column for column in _core._columns
+               if column not in ("file", "width", "height", "error")]
+    left_out = {}
+    for index, column in enumerate(columns):
+        present = [row["values"][index] for row in rows if row["values"][index] is not None]
+        sentinels = sum(value == TOO_SMALL_TO_MEASURE for value in present)
+        left_out[column] = sentinels if sentinels < len(present) else 0
+    mean["mean_left_out"] = left_out
+    return mean
+
+
+def left_out_lines(mean: Row, program: str) -> List[str]:
+    """What stderr says of a mean row's left-out values, as mosaiclab-batch says it."""
+    return [f"{program}: mean: {column} left out {count} value{'' if count == 1 else 's'} of "
+            f"1000000000 (too small to measure)"
+            for column, count in mean["mean_left_out"].items() if count]
 
 
 def run_dataset(paths: Sequence[Any], client=None,

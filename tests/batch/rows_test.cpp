@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 
 #include "batch/output.h"
@@ -49,20 +50,27 @@ TEST(Report, ColumnMean) {
   const struct {
     V values;
     std::optional<long double> mean;
+    std::size_t left_out;
   } cases[] = {
-      {{}, std::nullopt},
-      {{std::nullopt, std::nullopt}, std::nullopt},
-      {{1.0L, std::nullopt, 2.0L}, 1.5L},  // over the pictures with a value
-      {{30.0L, 1e9L, 40.0L}, 1e9L},        // the sentinel wins
+      {{}, std::nullopt, 0},
+      {{std::nullopt, std::nullopt}, std::nullopt, 0},
+      {{1.0L, std::nullopt, 2.0L}, 1.5L, 0},  // over the pictures with a value
+      // 1000000000 holds no size of an error: left out, unless every value is it.
+      {{30.0L, 1e9L, 40.0L, 1e9L}, 35.0L, 2},
+      {{1e9L, std::nullopt, 1e9L}, 1e9L, 0},
+      {{1e9L, 5.0L}, 5.0L, 1},
       // One value is its own mean, to the last bit of long double (in double its text would end
       // in 1, not 2).
-      {{48.4799942269731501L}, 48.4799942269731501L},
+      {{48.4799942269731501L}, 48.4799942269731501L, 0},
       // Summed in long double in input order: each tiny is lost against 1, not added first.
-      {{1.0L, tiny, tiny}, 1.0L / 3},
-      {{tiny, tiny, 1.0L}, (1.0L + 2 * tiny) / 3},
+      {{1.0L, tiny, tiny}, 1.0L / 3, 0},
+      {{tiny, tiny, 1.0L}, (1.0L + 2 * tiny) / 3, 0},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ColumnMean(c.values), c.mean) << c.values.size() << " values";
+    std::size_t left_out = 99;
+    EXPECT_EQ(ColumnMean(c.values, &left_out), c.mean) << c.values.size() << " values";
+    EXPECT_EQ(left_out, c.left_out) << c.values.size() << " values";
+    EXPECT_EQ(ColumnMean(c.values), c.mean);
   }
 }
 
@@ -76,17 +84,29 @@ TEST(Report, PictureAndMeanRows) {
   EXPECT_EQ(PictureRow(results[0], "."), (TRow{"a.bmp", "8", "10", "1000000000", "48.4799942269732",
                                                "0.666666666666667", "40", "1.5", "0.25", ""}));
   EXPECT_EQ(PictureRow(results[0], ",")[4], "48,4799942269732");
-  // The mean row of one picture holds that picture's texts.
+  // The mean row of one picture holds that picture's texts, its size left out.
   TRow alone = PictureRow(results[0], ".");
   alone[0] = "mean";
+  alone[1] = alone[2] = "";
   EXPECT_EQ(MeanRow({results[0]}, "."), alone);
   EXPECT_EQ(PictureRow(results[1], "."),
             (TRow{"b.jpg", "", "", "", "", "", "", "", "", "JPEG error #52."}));
   EXPECT_EQ(PictureRow(results[2], ".")[1], "5");
-  EXPECT_EQ(MeanRow(results, "."),
-            (TRow{"mean", "7.66666666666667", "11.6666666666667", "1000000000", "34.2399971134866",
-                  "0.833333333333333", "45", "2", "0.5", ""}));
+  EXPECT_EQ(MeanRow(results, "."), (TRow{"mean", "", "", "1000000000", "34.2399971134866",
+                                         "0.833333333333333", "45", "2", "0.5", ""}));
   EXPECT_EQ(MeanRow({}, "."), (TRow{"mean", "", "", "", "", "", "", "", "", ""}));
+  // A grey picture's 1000000000 leaves the others' mean as it is, and is counted.
+  std::vector<TPictureResult> with_grey = results;
+  with_grey.push_back(Picture("grey.bmp", 4, 4, {1e9L, 1e9L, 1e9L, 1e9L, 0, 0}));
+  EXPECT_EQ(MeanRow(with_grey, "."),
+            (TRow{"mean", "", "", "1000000000", "34.2399971134866", "0.833333333333333", "45",
+                  "1.33333333333333", "0.333333333333333", ""}));
+  EXPECT_EQ(MeanLeftOut(with_grey, 0, kDefault), (TLeftOut{{"G Plane", 0},
+                                                           {"R Plane", 1},
+                                                           {"B Plane", 1},
+                                                           {"Color", 1},
+                                                           {"MeanSE", 0},
+                                                           {"MeanDCIELab", 0}}));
 }
 
 TEST(Report, CsvAndJsonCells) {
@@ -147,6 +167,14 @@ TEST(Report, JsonStringsAreValidUtf8) {
   for (const auto& c : cases) {
     EXPECT_EQ(JsonString(c.bytes), c.literal) << ::testing::PrintToString(c.bytes);
   }
+  // Every byte below 0x20 (0x00 and 0x1F among them) is escaped: JSON allows none of them raw.
+  for (int byte = 0; byte < 0x20; ++byte) {
+    char escaped[8];
+    std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+    EXPECT_EQ(JsonString("a" + std::string(1, static_cast<char>(byte)) + "b"),
+              "\"a" + std::string(escaped) + "b\"")
+        << byte;
+  }
 }
 
 TEST(Report, TableAlignsItsColumns) {
@@ -171,7 +199,7 @@ TEST(Report, TableAlignsItsColumns) {
 }
 
 // With pairs chosen: cfa and method after file, a row for each pair of a picture, a mean row for
-// each pair over its own values (the sizes over the pictures decoded); an error shows its reason.
+// each pair over its own values (no mean size); an error shows its reason.
 TEST(Report, RowsOfPairs) {
   const TRowLayout layout({DefaultPair(), ParsePair("rggb:bilinear")}, DefaultMeasures(), true);
   EXPECT_EQ(layout.Header(), (TRow{"file", "cfa", "method", "width", "height", "G Plane", "R Plane",
@@ -205,10 +233,10 @@ TEST(Report, RowsOfPairs) {
   EXPECT_EQ(PictureRow(c, 1, layout, "."),
             (TRow{"c.jpg", "rggb", "bilinear", "", "", "", "", "", "", "", "", "JPEG error #52."}));
   EXPECT_EQ(MeanRow(results, 0, layout, "."),
-            (TRow{"mean", "stripe", "gradient", "4.5", "5.5", "1000000000", "40", "30", "35", "1.5",
+            (TRow{"mean", "stripe", "gradient", "", "", "1000000000", "40", "30", "35", "1.5",
                   "0.5", ""}));
-  EXPECT_EQ(MeanRow(results, 1, layout, "."), (TRow{"mean", "rggb", "bilinear", "4.5", "5.5", "30",
-                                                    "20", "10", "15", "3.5", "1.5", ""}));
+  EXPECT_EQ(MeanRow(results, 1, layout, "."),
+            (TRow{"mean", "rggb", "bilinear", "", "", "30", "20", "10", "15", "3.5", "1.5", ""}));
 }
 
 // The three formats with pairs chosen: the header carries cfa and method, JSON's mean is a list
@@ -237,14 +265,14 @@ TEST(Report, FormatsWithPairs) {
             "mean,rggb,bilinear,8,10,35,\n"
             "mean,RGB/GBR,bilinear,8,10,3,\n");
   const std::string object =
-      R"({"file": "a.bmp", "cfa": "rggb", "method": "bilinear", "width": "8", "height": "10", )"
-      R"("Color": "35", "error": null})";
+      R"({"file": "a.bmp", "cfa": "rggb", "method": "bilinear", "width": 8, "height": 10, )"
+      R"("Color": 35, "error": null, "warnings": []})";
   const std::string json = write(TOutputFormat::Json, layout);
   EXPECT_EQ(json.rfind("{\"pictures\": [\n  " + object + ",\n", 0), 0u) << json;
   EXPECT_NE(json.find(" \"mean\": [\n  {\"file\": \"mean\", \"cfa\": \"rggb\""), std::string::npos)
       << json;
-  EXPECT_NE(json.find("\"cfa\": \"RGB/GBR\", \"method\": \"bilinear\", \"width\": \"8\", "
-                      "\"height\": \"10\", \"Color\": \"3\", \"error\": null}\n]}\n"),
+  EXPECT_NE(json.find("\"cfa\": \"RGB/GBR\", \"method\": \"bilinear\", \"width\": 8, "
+                      "\"height\": 10, \"Color\": 3, \"error\": null}\n]}\n"),
             std::string::npos)
       << json;
   const std::string table = write(TOutputFormat::Table, layout);
@@ -265,6 +293,54 @@ TEST(Report, FormatsWithPairs) {
   EXPECT_EQ(out.str(),
             "{\"pictures\": [],\n \"mean\": {\"file\": \"mean\", \"width\": null, "
             "\"height\": null, \"Color\": null, \"error\": null}}\n");
+}
+
+// JSON's values: sizes and measures as numbers with their texts' digits, empty cells null, the
+// texts strings (and so any value text that is no JSON number); the warnings with each row and
+// each mean's left-out counts (lists with pairs chosen).
+TEST(Report, JsonValuesHaveTypes) {
+  const struct {
+    const char* text;
+    bool number;
+  } numbers[] = {{"0", true},      {"-2.5", true}, {"48.1308036086791", true},
+                 {"1E15", true},   {"1E-5", true}, {"1.5e+3", true},
+                 {"", false},      {"NAN", false}, {"-INF", false},
+                 {"48,13", false}, {"01", false},  {"1.", false},
+                 {".5", false},    {"1E", false},  {"-", false},
+                 {"1 ", false}};
+  for (const auto& c : numbers)
+    EXPECT_EQ(IsJsonNumber(c.text), c.number) << c.text;
+
+  const TRowLayout one({DefaultPair()}, {MeasureOfCaption("Color"), MeasureOfCaption("MeanSE")},
+                       false);
+  std::ostringstream out;
+  const auto writer = MakeWriter(TOutputFormat::Json, out, one);
+  EXPECT_TRUE(writer->PointAlways());
+  writer->Begin();
+  writer->Picture({"7.bmp", "8", "10", "1E-5", "NAN", "Cannot open file 7.bmp."},
+                  {"Premature end of JPEG file", "Corrupt \"data\""});
+  writer->End({{"mean", "", "", "35", "", ""}}, {{{"Color", 2}, {"MeanSE", 0}}});
+  EXPECT_EQ(out.str(),
+            "{\"pictures\": [\n"
+            "  {\"file\": \"7.bmp\", \"width\": 8, \"height\": 10, \"Color\": 1E-5, "
+            "\"MeanSE\": \"NAN\", \"error\": \"Cannot open file 7.bmp.\", "
+            "\"warnings\": [\"Premature end of JPEG file\", \"Corrupt \\\"data\\\"\"]}\n],\n"
+            " \"mean\": {\"file\": \"mean\", \"width\": null, \"height\": null, \"Color\": 35, "
+            "\"MeanSE\": null, \"error\": null},\n"
+            " \"mean_left_out\": {\"Color\": 2, \"MeanSE\": 0}}\n");
+
+  const TRowLayout pairs({DefaultPair(), ParsePair("rggb:bilinear")}, {MeasureOfCaption("Color")},
+                         true);
+  std::ostringstream listed;
+  const auto list_writer = MakeWriter(TOutputFormat::Json, listed, pairs);
+  list_writer->Begin();
+  list_writer->End({{"mean", "stripe", "gradient", "", "", "1", ""},
+                    {"mean", "rggb", "bilinear", "", "", "2", ""}},
+                   {{{"Color", 0}}, {{"Color", 1}}});
+  EXPECT_NE(
+      listed.str().find(",\n \"mean_left_out\": [\n  {\"Color\": 0},\n  {\"Color\": 1}\n]}\n"),
+      std::string::npos)
+      << listed.str();
 }
 
 }  // namespace

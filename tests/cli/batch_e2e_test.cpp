@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -191,7 +192,7 @@ class BatchProgram : public ::testing::Test {
 
 TEST_F(BatchProgram, CsvRowsHoldEachPicturesTexts) {
   ASSERT_EQ(serial_.status, 1) << serial_.err;  // the broken and the small picture fail
-  EXPECT_EQ(serial_.err, "");
+  EXPECT_EQ(serial_.err, "mosaiclab-batch: skipped 1 file that is not a picture\n");
   const auto records = ParseCsv(serial_.out);
   ASSERT_EQ(records.size(), pictures_.size() + 2) << serial_.out;
   EXPECT_EQ(records[0],
@@ -214,12 +215,12 @@ TEST_F(BatchProgram, CsvRowsHoldEachPicturesTexts) {
   EXPECT_EQ(Cells(records[4], 3, 6), std::vector<std::string>(6, ""));
   EXPECT_EQ(records[4][9], "Invalid floating point operation. A 5 × 5 picture has no measured region (7 × 7 at least)");
 
-  // The mean over the pictures that have a value: three sizes, two sets of measures.
+  // The mean over the pictures that have a value: two sets of measures, no mean size.
   const std::vector<std::string>& mean = records.back();
   EXPECT_EQ(mean[0], "mean");
-  EXPECT_EQ(mean[1], "271.333333333333");  // (41 + 768 + 5) / 3
-  EXPECT_EQ(mean[2], "182.333333333333");  // (30 + 512 + 5) / 3
-  EXPECT_EQ(mean[3], "1000000000");        // G is copied by Demosaic: the sentinel
+  EXPECT_EQ(mean[1], "");
+  EXPECT_EQ(mean[2], "");
+  EXPECT_EQ(mean[3], "1000000000");  // G is copied by Demosaic: the sentinel in every picture
   EXPECT_EQ(mean[9], "");
 }
 
@@ -372,15 +373,15 @@ TEST_F(BatchProgram, DecimalSeparatorAndFormats) {
   EXPECT_NE(table.out.find(dot[4]), std::string::npos) << table.out;
 }
 
-// A name that is no valid UTF-8 (legal on Linux): the JSON is still valid UTF-8 (decoded strictly,
-// whatever the locale) that parses, the name comes back byte for byte through os.fsencode, and
-// the CSV keeps the raw bytes.
+// A name that is no valid UTF-8 and holds a control byte (legal on Linux): the JSON is still valid
+// UTF-8 (decoded strictly, whatever the locale) that parses, the name comes back byte for byte
+// through os.fsencode, and the CSV keeps the raw bytes.
 TEST_F(BatchProgram, JsonOfANameThatIsNoUtf8ReadsBackInPython) {
   const std::string python = "/usr/bin/python3";
   if (!fs::exists(python)) GTEST_SKIP() << python << " is absent";
   const fs::path odd = root_ / "odd \xff\xc3(\xed\xa0\x80)";
   fs::create_directories(odd);
-  const std::string picture = (odd / "caf\xc3\xa9 \xe2\x82.bmp").string();
+  const std::string picture = (odd / "caf\xc3\xa9 \xe2\x82\x1f.bmp").string();  // 0x1F: escaped
   fs::copy_file(folder_ / "Good.BMP", picture);
 
   const TRun json = RunProgram({"--format", "json", picture}, root_);
@@ -487,7 +488,7 @@ TEST_F(BatchProgram, PairsSideBySide) {
     const std::vector<std::string>& mean = records[1 + inputs.size() * pairs.size() + k];
     EXPECT_EQ(Cells(mean, 0, 3),
               (std::vector<std::string>{"mean", names[2 * k], names[2 * k + 1]}));
-    EXPECT_EQ(Cells(mean, 3, 2), (std::vector<std::string>{"23", "17.5"}));  // (41 + 5) / 2 ...
+    EXPECT_EQ(Cells(mean, 3, 2), (std::vector<std::string>{"", ""}));  // no mean size
     EXPECT_EQ(mean[8], records[1 + k][8]);  // Color: Good.BMP's alone
   }
 
@@ -540,6 +541,156 @@ TEST_F(BatchProgram, PairsSideBySide) {
             "rggb bilinear Invalid floating point operation. A 5 × 5 picture has no measured "
             "region (7 × 7 at least)\n")
       << read.err << json.out;
+}
+
+// A day's first run: a grey picture (1000000000 in every PSNR) beside measurable ones, and a
+// truncated JPEG the decoder completes. The mean leaves the grey picture's 1000000000 out and
+// says so; the JPEG is measured with its warnings on stderr and in its JSON row; the JSON parses
+// into integers, numbers with the CSV's digits (with '.' whatever the separator) and nulls.
+TEST_F(BatchProgram, JsonTypesWarningsAndAnHonestMean) {
+  const std::string python = "/usr/bin/python3";
+  const fs::path day = root_ / "day";
+  fs::create_directories(day);
+  fs::copy_file(folder_ / "Good.BMP", day / "a.bmp");
+  TBitmap grey;
+  grey.SetPixelFormat(TPixelFormat::pf24bit);
+  grey.SetSize(12, 10);
+  for (std::int32_t r = 0; r < 10; ++r)
+    std::fill(grey.ScanLine(r), grey.ScanLine(r) + 36, std::uint8_t{128});
+  SaveBmpFile(grey, (day / "b-grey.bmp").string());
+  const std::string jpeg = ReadFile(samples_expected::SamplePath("kodim23.jpg"));
+  WriteFile(day / "c-cut.jpg", jpeg.substr(0, jpeg.size() / 2));
+  WriteFile(day / "d.jpg", "no picture");
+
+  const TRun csv = RunProgram({"--format", "csv", day.string()}, root_);
+  ASSERT_EQ(csv.status, 1) << csv.err;
+  EXPECT_EQ(csv.err,
+            "mosaiclab-batch: " + (day / "c-cut.jpg").string() +
+                ": warning: Premature end of JPEG file\n"
+                "mosaiclab-batch: " +
+                (day / "c-cut.jpg").string() +
+                ": warning: Corrupt JPEG data: premature end of data segment\n"
+                "mosaiclab-batch: mean: R Plane left out 1 value of 1000000000 (too small to "
+                "measure)\n"
+                "mosaiclab-batch: mean: B Plane left out 1 value of 1000000000 (too small to "
+                "measure)\n"
+                "mosaiclab-batch: mean: Color left out 1 value of 1000000000 (too small to "
+                "measure)\n");
+  const auto records = ParseCsv(csv.out);
+  ASSERT_EQ(records.size(), 6u) << csv.out;
+  EXPECT_EQ(Cells(records[2], 3, 4), std::vector<std::string>(4, "1000000000"));
+  EXPECT_EQ(records[3][9], "");  // the cut JPEG is measured
+  // Color's mean: the two measurable pictures only.
+  const long double color = (std::stold(records[1][6]) + std::stold(records[3][6])) / 2;
+  EXPECT_NEAR(std::stold(records[5][6]), color, 1e-12L * color);
+  EXPECT_EQ(records[5][3], "1000000000");  // every picture's G Plane
+
+  if (!fs::exists(python)) GTEST_SKIP() << python << " is absent";
+  const TRun json =
+      RunProgram({"--format", "json", "--decimal-separator", ",", day.string()}, root_);
+  EXPECT_EQ(json.status, 1);
+  WriteFile(root_ / "day.json", json.out);
+  // Each cell as its type and its text: I integer, F other number, S string, N null.
+  const TRun read = RunCommand(
+      python,
+      {"-c",
+       "import json, sys\n"
+       "text = sys.stdin.read()\n"
+       "d = json.loads(text)\n"
+       "raw = json.loads(text, parse_int=lambda s: 'I' + s, parse_float=lambda s: 'F' + s)\n"
+       "def cell(value, kept):\n"
+       "    if value is None: return 'N'\n"
+       "    if isinstance(value, str): return 'S' + value\n"
+       "    assert isinstance(value, (int, float)), value\n"
+       "    return kept\n"
+       "for row, kept in zip(d['pictures'] + [d['mean']], raw['pictures'] + [raw['mean']]):\n"
+       "    print('\\t'.join(cell(row[k], kept[k]) for k in row if k != 'warnings'))\n"
+       "print(d['pictures'][2]['warnings'], d['pictures'][0]['warnings'])\n"
+       "print(d['mean_left_out'])\n"},
+      root_, (root_ / "day.json").string());
+  ASSERT_EQ(read.status, 0) << read.err << json.out;
+  std::istringstream lines(read.out);
+  for (std::size_t r = 1; r < records.size(); ++r) {
+    std::string line;
+    std::getline(lines, line);
+    std::vector<std::string> expected;
+    for (std::size_t c = 0; c < records[r].size(); ++c) {
+      const std::string& text = records[r][c];
+      const bool number = c >= 1 && c <= 8;
+      expected.push_back(text.empty()                                    ? "N"
+                         : !number                                       ? "S" + text
+                         : text.find_first_of(".E") == std::string::npos ? "I" + text
+                                                                         : "F" + text);
+    }
+    std::string joined;
+    for (const std::string& cell : expected)
+      joined += (joined.empty() ? "" : "\t") + cell;
+    EXPECT_EQ(line, joined) << "row " << r;
+  }
+  std::string rest((std::istreambuf_iterator<char>(lines)), {});
+  EXPECT_EQ(rest,
+            "['Premature end of JPEG file', 'Corrupt JPEG data: premature end of data segment'] "
+            "[]\n"
+            "{'G Plane': 0, 'R Plane': 1, 'B Plane': 1, 'Color': 1, 'MeanSE': 0, "
+            "'MeanDCIELab': 0}\n");
+}
+
+// Folders as datasets: --recursive keeps the subfolders in the saved files' names, --ext
+// chooses the extensions, two inputs that would write one file are refused with the way out,
+// and a PATH with no picture, a report folder that is a file and --version.
+TEST_F(BatchProgram, FoldersAsDatasets) {
+  const fs::path set = root_ / "set";
+  for (const char* sub : {"train", "test"}) {
+    fs::create_directories(set / sub);
+    fs::copy_file(folder_ / "Good.BMP", set / sub / "0001.bmp");
+  }
+  fs::copy_file(folder_ / "Good.BMP", set / "top.bmp");
+  WriteFile(set / "test" / "0001.jpg", "not a picture at all\n");
+  WriteFile(set / "train" / "readme.txt", "notes\n");
+  const fs::path saved = root_ / "set-saved";
+
+  // Without --ext, test/0001.bmp and test/0001.jpg would both be saved as test/0001.*.
+  const TRun clash = RunProgram({"--recursive", "--save-dir", saved.string(), set.string()}, root_);
+  EXPECT_EQ(clash.status, 2);
+  EXPECT_EQ(std::count(clash.err.begin(), clash.err.end(), '\n'), 1) << clash.err;
+  EXPECT_NE(clash.err.find("--ext bmp"), std::string::npos) << clash.err;
+  EXPECT_FALSE(fs::exists(saved));
+
+  const TRun run = RunProgram(
+      {"--recursive", "--ext", "BMP", "--save-dir", saved.string(), set.string()}, root_);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "mosaiclab-batch: skipped 2 files that are not pictures\n");
+  const auto records = ParseCsv(run.out);
+  ASSERT_EQ(records.size(), 5u) << run.out;
+  const std::string prefix = set.string() + "/";
+  EXPECT_EQ(records[1][0], prefix + "test/0001.bmp");
+  EXPECT_EQ(records[2][0], prefix + "top.bmp");
+  EXPECT_EQ(records[3][0], prefix + "train/0001.bmp");
+  for (const char* name : {"test/0001", "train/0001", "top"})
+    EXPECT_EQ(ReadFile(saved / (std::string(name) + ".recovered.bmp")),
+              ReadFile(save_dir_ / "Good.recovered.bmp"))
+        << name;
+  const fs::path report = root_ / "set-report";
+  const TRun reported =
+      RunProgram({"--recursive", "--ext", "bmp", "--report", report.string(), set.string()}, root_);
+  ASSERT_EQ(reported.status, 0) << reported.err;
+  for (const char* name : {"test/0001", "train/0001", "top"})
+    EXPECT_TRUE(fs::is_regular_file(report / "images" / (std::string(name) + ".original.png")))
+        << name;
+  // Without --recursive the subfolders are not walked; --ext jpg finds no picture at the top.
+  EXPECT_EQ(ParseCsv(RunProgram({set.string()}, root_).out).size(), 3u);
+  const TRun none = RunProgram({"--ext", "jpg", set.string()}, root_);
+  EXPECT_EQ(none.status, 2);
+  EXPECT_EQ(none.out, "");
+  EXPECT_NE(none.err.find(set.string() + ": no picture"), std::string::npos) << none.err;
+
+  const TRun report_file =
+      RunProgram({"--report", (set / "top.bmp").string(), set.string()}, root_);
+  EXPECT_EQ(report_file.status, 2);
+  EXPECT_NE(report_file.err.find("is a file"), std::string::npos) << report_file.err;
+  const TRun version = RunProgram({"--version"}, root_);
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "mosaiclab-batch 0.1\n");
 }
 
 TEST_F(BatchProgram, PairOptionErrorsComeBeforeAnyPicture) {

@@ -138,6 +138,25 @@ TEST_F(BatchReportTest, AnImagesErrorStaysTheRunsError) {
   }
 }
 
+// A truncated JPEG the decoder completes is marked with its warnings, and what the mean left out
+// of a grey picture's 1000000000 stands under the table.
+TEST_F(BatchReportTest, WarningsAndWhatTheMeanLeftOut) {
+  const std::string jpeg = Text(fs::path(MOSAICLAB_SAMPLES) / "kodim23.jpg");
+  std::ofstream(dir_ / "cut.jpg", std::ios::binary) << jpeg.substr(0, jpeg.size() / 2);
+  std::ofstream(dir_ / "grey.ppm", std::ios::binary) << "P6\n12 10\n255\n"
+                                                     << std::string(12 * 10 * 3, '\x80');
+  const fs::path report = dir_ / "report";
+  ASSERT_EQ(RunBatch("--report " + report.string() + " " + (dir_ / "cut.jpg").string() + " " +
+                         (dir_ / "grey.ppm").string() + " " MOSAICLAB_SAMPLES "/mcm01.jpg",
+                     dir_ / "csv"),
+            0);
+  const std::string page = Text(report / "index.html");
+  EXPECT_NE(page.find("3 pictures, 1 with a warning"), std::string::npos);
+  EXPECT_NE(page.find("The decoder warned: Premature end of JPEG file"), std::string::npos);
+  EXPECT_NE(page.find("<p class=\"table-note\">mean: Color left out 1 value of 1000000000"),
+            std::string::npos);
+}
+
 TEST_F(BatchReportTest, InputsSharingANameAreRefusedBeforeAnyWork) {
   fs::copy_file(fs::path(MOSAICLAB_SAMPLES) / "mcm05.bmp", dir_ / "mcm01.bmp");
   const fs::path report = dir_ / "report";

@@ -115,6 +115,81 @@ TEST(ParseOptions, ThePairOptionsErrors) {
   }
 }
 
+// --measures takes the six, all of them, or columns in the order given; --border, the formats of
+// the saved files and the outside reconstructions.
+TEST(ParseOptions, WhatTheMeasureAndFileOptionsChoose) {
+  const auto columns = [](const Args& arguments) {
+    std::vector<std::string> names;
+    for (const TMeasure* measure : ParseOptions(arguments).measures)
+      names.push_back(measure->caption);
+    return names;
+  };
+  const std::vector<std::string> six = {"G Plane", "R Plane", "B Plane",
+                                        "Color",   "MeanSE",  "MeanDCIELab"};
+  EXPECT_EQ(columns({"a.bmp"}), six);
+  EXPECT_EQ(columns({"--measures", "default", "a.bmp"}), six);
+  EXPECT_EQ(columns({"--measures=all", "a.bmp"}).size(), kMeasures.size());
+  EXPECT_EQ(columns({"--measures", "Zipper,G Plane,CPSNR", "a.bmp"}),
+            (std::vector<std::string>{"Zipper", "G Plane", "CPSNR"}));
+
+  const TBatchOptions defaults = ParseOptions({"a.bmp"});
+  EXPECT_EQ(defaults.border, 3);
+  EXPECT_EQ(defaults.save_format, TSaveFormat::kBmp);
+  EXPECT_FALSE(defaults.save_raw || defaults.pairs_chosen);
+  EXPECT_TRUE(defaults.scores.empty());
+
+  const TBatchOptions chosen =
+      ParseOptions({"--border", "0", "--save-dir", "out", "--save-format=png", "--save-raw",
+                    "--score", "net=out/a=b", "--score=mine=x", "a.bmp"});
+  EXPECT_EQ(chosen.border, 0);
+  EXPECT_EQ(chosen.save_format, TSaveFormat::kPng);
+  EXPECT_TRUE(chosen.save_raw);
+  ASSERT_EQ(chosen.scores.size(), 2u);
+  EXPECT_EQ(chosen.scores[0].name, "net");
+  EXPECT_EQ(chosen.scores[0].dir, "out/a=b");
+  EXPECT_EQ(chosen.scores[1].name, "mine");
+  EXPECT_TRUE(chosen.pairs_chosen);  // the scores' rows name their method
+  EXPECT_EQ(chosen.pairs.size(), 1u);
+}
+
+TEST(ParseOptions, TheMeasureAndFileOptionsErrors) {
+  std::string valid;
+  for (const TMeasure& measure : kMeasures)
+    valid += std::string(valid.empty() ? "" : ", ") + measure.caption;
+  const struct {
+    Args arguments;
+    std::string message;
+  } cases[] = {
+      {{"--measures", "SSIM,PSNR", "a.bmp"},
+       "--measures: unknown measure 'PSNR'; the measures are " + valid + " (or default, or all)"},
+      {{"--measures", "ssim", "a.bmp"},
+       "--measures: unknown measure 'ssim'; the measures are " + valid + " (or default, or all)"},
+      {{"--measures", "", "a.bmp"},
+       "--measures: unknown measure ''; the measures are " + valid + " (or default, or all)"},
+      {{"--measures", "SSIM,DE76,SSIM", "a.bmp"}, "--measures: 'SSIM' is given twice"},
+      {{"--border", "-1", "a.bmp"},
+       "--border wants a whole number of pixels of at least 0, not '-1'"},
+      {{"--border", "3px", "a.bmp"},
+       "--border wants a whole number of pixels of at least 0, not '3px'"},
+      {{"--border", "99999999999", "a.bmp"},
+       "--border wants a whole number of pixels of at least 0, not '99999999999'"},
+      {{"--save-format", "pgm", "a.bmp"}, "--save-format wants png or bmp, not 'pgm'"},
+      {{"--save-raw", "a.bmp"}, "--save-raw needs --save-dir"},
+      {{"--score", "mine", "a.bmp"}, "--score wants NAME=DIR, not 'mine'"},
+      {{"--score", "=dir", "a.bmp"}, "--score wants NAME=DIR, not '=dir'"},
+      {{"--score", "mine=", "a.bmp"}, "--score wants NAME=DIR, not 'mine='"},
+      {{"--score", "m=a", "--score", "m=b", "a.bmp"}, "--score: 'm' is given twice"},
+  };
+  for (const auto& c : cases) {
+    try {
+      ParseOptions(c.arguments);
+      ADD_FAILURE() << c.message;
+    } catch (const TUsageError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
+}
+
 TEST(ParseOptions, UsageErrors) {
   const Args bad[] = {
       {},                                    // no path
@@ -148,10 +223,33 @@ TEST(ParseOptions, UsageErrors) {
 TEST(ParseOptions, HelpNamesEveryOptionAndRule) {
   const std::string help = UsageText();
   EXPECT_EQ(help.rfind("Usage: mosaiclab-batch [options] PATH...", 0), 0u);
-  for (const char* word :
-       {"--format", "--save-dir", "--error-map", "-j", "--decimal-separator", "--quiet", "viridis",
-        "Delta E", "Exit status", "input order", "\\udcXX", "os.fsencode", "--cfa", "--method",
-        "--compare", "PATTERN:METHOD", "NAME.PATTERN.METHOD.recovered.bmp", "from pixel (1, 1)"})
+  for (const char* word : {"--format",
+                           "--save-dir",
+                           "--error-map",
+                           "-j",
+                           "--decimal-separator",
+                           "--quiet",
+                           "viridis",
+                           "Delta E",
+                           "Exit status",
+                           "input order",
+                           "\\udcXX",
+                           "os.fsencode",
+                           "--cfa",
+                           "--method",
+                           "--compare",
+                           "PATTERN:METHOD",
+                           "NAME.PATTERN.METHOD.recovered.bmp",
+                           "from pixel (1, 1)",
+                           "--measures",
+                           "--border",
+                           "--score",
+                           "--save-format",
+                           "--save-raw",
+                           "raw.pgm",
+                           "*.tiff",
+                           "16-bit",
+                           "composited"})
     EXPECT_NE(help.find(word), std::string::npos) << word;
   // The tables': every pattern, every method with what it takes, every measure with its line.
   std::string flat = help;  // the lines joined again
@@ -164,8 +262,8 @@ TEST(ParseOptions, HelpNamesEveryOptionAndRule) {
     EXPECT_NE(flat.find(std::string(method.summary) + "; takes " + method.takes), std::string::npos)
         << method.name;
   }
-  for (const TMeasure* measure : DefaultMeasures())
-    EXPECT_NE(flat.find(measure->description), std::string::npos) << measure->caption;
+  for (const TMeasure& measure : kMeasures)
+    EXPECT_NE(flat.find(measure.description), std::string::npos) << measure.caption;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 
 #include "../app/app_harness.h"
 #include "command/memory_budget.h"
@@ -21,10 +22,14 @@ namespace fs = std::filesystem;
 class TRowsKept : public TOutputWriter {
  public:
   void Begin() override {}
-  void Picture(const TRow& row) override { rows.push_back(row); }
-  void End(const std::vector<TRow>& means) override { mean_rows = means; }
+  void Picture(const TRow& row, const std::vector<std::string>&) override { rows.push_back(row); }
+  void End(const std::vector<TRow>& means, const std::vector<TLeftOut>& counts) override {
+    mean_rows = means;
+    left_out = counts;
+  }
   std::vector<TRow> rows;
   std::vector<TRow> mean_rows;
+  std::vector<TLeftOut> left_out;
 };
 
 class RunnerTest : public ::testing::Test {
@@ -96,12 +101,80 @@ TEST_F(RunnerTest, RowsOfPairsInInputThenPairOrder) {
     const long double color =
         (*results[0].pairs[pair].values[3] + *results[2].pairs[pair].values[3]) / 2;
     EXPECT_EQ(rows.mean_rows[pair],
-              (TRow{"mean", pair == 0 ? "stripe" : "rggb", pair == 0 ? "gradient" : "bilinear",
-                    "17.3333333333333", "13.3333333333333", rows.mean_rows[pair][5],
-                    rows.mean_rows[pair][6], rows.mean_rows[pair][7], FloatToStr(color),
-                    rows.mean_rows[pair][9], rows.mean_rows[pair][10], ""}));
+              (TRow{"mean", pair == 0 ? "stripe" : "rggb", pair == 0 ? "gradient" : "bilinear", "",
+                    "", rows.mean_rows[pair][5], rows.mean_rows[pair][6], rows.mean_rows[pair][7],
+                    FloatToStr(color), rows.mean_rows[pair][9], rows.mean_rows[pair][10], ""}));
   }
   EXPECT_EQ(ExitStatus(results), 1);
+}
+
+// What the jobs' budget holds while each row passes.
+class TBudgetProbe : public TPictureObserver {
+ public:
+  void Begin(std::int32_t, std::int32_t, const std::vector<TRunPair>&) override {}
+  void Row(const TPictureRow&) override {
+    const std::uint64_t in_use = BatchMemoryBudget().InUse();
+    std::lock_guard<std::mutex> lock(mutex_);
+    least = std::min(least, in_use);
+    most = std::max(most, in_use);
+  }
+  void End(const std::vector<bool>&) override {}
+  std::uint64_t least = ~std::uint64_t{0};
+  std::uint64_t most = 0;
+
+ private:
+  std::mutex mutex_;
+};
+
+// A running job holds its reservation and gives it back: every row sees bytes in use, none are
+// after the run. A picture needing exactly the whole budget runs; one byte less and it is out of
+// memory.
+TEST_F(RunnerTest, ARunningJobHoldsItsReservation) {
+  SetBatchMemoryBudget(64 << 20);
+  TBudgetProbe probe;
+  TRunSettings settings;
+  settings.jobs = 2;
+  settings.picture.observer = &probe;
+  TRowsKept rows;
+  RunBatch({Picture("a.bmp", 20, 30), Picture("b.bmp", 20, 30)}, settings, rows);
+  EXPECT_GT(probe.least, 0u);
+  EXPECT_EQ(BatchMemoryBudget().InUse(), 0u);
+
+  // One job: what the rows see is the picture's need alone.
+  const std::string picture = Picture("c.bmp", 24, 16);
+  TBudgetProbe alone;
+  settings.jobs = 1;
+  settings.picture.observer = &alone;
+  RunBatch({picture}, settings, rows);
+  ASSERT_EQ(alone.least, alone.most);
+  for (const std::uint64_t total : {alone.most, alone.most - 1}) {
+    SetBatchMemoryBudget(total);
+    TRowsKept kept;
+    RunBatch({picture}, settings, kept);
+    EXPECT_EQ(kept.rows.at(0).back(), total == alone.most ? "" : "Out of memory.") << total;
+    EXPECT_EQ(BatchMemoryBudget().InUse(), 0u);
+  }
+}
+
+// The reconstruction's file alone failing to save (a folder stands at its name) is the
+// picture's error and fails the run, while the other files are saved and the values computed.
+TEST_F(RunnerTest, OnlyTheReconstructionsFileFailing) {
+  const std::string picture = Picture("p.bmp", 20, 12);
+  const fs::path saved = dir_ / "saved";
+  fs::create_directories(saved / "p.recovered.bmp");
+  TRunSettings settings;
+  settings.picture.save_dir = saved.string();
+  TRowsKept rows;
+  const std::vector<TPictureResult> results = RunBatch({picture}, settings, rows);
+  ASSERT_EQ(rows.rows.size(), 1u);
+  EXPECT_EQ(rows.rows[0].back(),
+            "Cannot create file " + (saved / "p.recovered.bmp").string() + ".");
+  for (std::size_t c = 3; c < 9; ++c)
+    EXPECT_FALSE(rows.rows[0][c].empty()) << c;
+  EXPECT_EQ(ExitStatus(results), 1);
+  EXPECT_TRUE(fs::is_regular_file(saved / "p.original.bmp"));
+  EXPECT_TRUE(fs::is_regular_file(saved / "p.mosaic.bmp"));
+  EXPECT_TRUE(fs::is_directory(saved / "p.recovered.bmp"));
 }
 
 }  // namespace

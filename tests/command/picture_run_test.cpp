@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -26,6 +27,7 @@
 #include "platform/bitmap.h"
 #include "platform/bmp/bmp_writer.h"
 #include "tests/platform/jpeg_craft.h"
+#include "tests/test_support.h"
 #include "whole_picture.h"
 
 namespace {
@@ -167,8 +169,11 @@ class PictureRunTest : public ::testing::Test {
 
   // Runs `picture` through every pair at once, saving everything, and compares each pair with
   // the whole pictures.
-  void ExpectTheWholePictures(const std::string& picture, const std::vector<TRunPair>& pairs) {
+  void ExpectTheWholePictures(const std::string& picture, const std::vector<TRunPair>& pairs,
+                              const std::vector<const TMeasure*>& measures = DefaultMeasures(),
+                              std::int32_t border = kDefaultBorder) {
     SCOPED_TRACE(picture);
+    SCOPED_TRACE(border);
     const fs::path dir = root_ / "saved";
     fs::remove_all(dir);
     fs::create_directories(dir);
@@ -177,6 +182,8 @@ class PictureRunTest : public ::testing::Test {
     settings.save_dir = dir.string();
     settings.error_map = true;
     settings.pair_names = true;
+    settings.measures = measures;
+    settings.border = border;
     const TPictureResult result = RunPicture(picture, settings);
     ASSERT_TRUE(result.decoded) << result.pairs.at(0).error;
     ASSERT_EQ(result.pairs.size(), pairs.size());
@@ -223,7 +230,8 @@ class PictureRunTest : public ::testing::Test {
       for (std::size_t m = 0; m < settings.measures.size(); ++m) {
         const TMeasure& measure = *settings.measures[m];
         try {
-          const long double value = RunMeasure(measure, original.Rows(), recovered.Rows(), h, w);
+          const long double value =
+              RunMeasure(measure, original.Rows(), recovered.Rows(), h, w, border);
           ASSERT_TRUE(got.values[m].has_value()) << measure.caption;
           EXPECT_EQ(*got.values[m], value) << measure.caption;  // to the bit
         } catch (const Exception& e) {
@@ -259,6 +267,36 @@ TEST_F(PictureRunTest, EveryPairIsItsWholePictureOnAwkwardSizes) {
     ExpectTheWholePictures(
         Picture("p" + std::to_string(width) + "x" + std::to_string(height) + ".bmp", width, height),
         EveryPair());
+}
+
+// The PSNRs that share one pass's channel sums and the measures that share one conversion to
+// sRGB Lab give their own accumulators' values, whichever of them are chosen, in any order, inside
+// any border.
+TEST_F(PictureRunTest, SharedPassesGiveEachMeasuresOwnValue) {
+  const auto named = [](std::initializer_list<const char*> columns) {
+    std::vector<const TMeasure*> measures;
+    for (const char* column : columns)
+      measures.push_back(MeasureOfColumn(column));
+    return measures;
+  };
+  std::vector<const TMeasure*> all;
+  for (const TMeasure& measure : kMeasures)
+    all.push_back(&measure);
+  const std::vector<std::vector<const TMeasure*>> choices = {
+      all,
+      named({"Zipper", "CPSNR", "G Plane", "DE76"}),
+      named({"DE2000", "PSNR_B", "DE76", "Color"}),
+      named({"PSNR_R", "Zipper", "DE2000", "MeanDCIELab"}),
+  };
+  const std::vector<TRunPair> pairs = {DefaultPair(),
+                                       MakePair(ParsePattern("rggb"), ParseMethod("malvar"))};
+  for (auto [width, height] : {std::pair{1, 1}, {5, 2}, {7, 7}, {12, 12}, {33, 17}, {64, 40}})
+    for (const std::int32_t border : {0, 3, 5})
+      for (const auto& measures : choices)
+        ExpectTheWholePictures(
+            Picture("p" + std::to_string(width) + "x" + std::to_string(height) + ".bmp", width,
+                    height),
+            pairs, measures, border);
 }
 
 TEST_F(PictureRunTest, EveryPairIsItsWholePictureOnTheSamples) {
@@ -357,6 +395,64 @@ TEST_F(PictureRunTest, ADecodeFailingPartWayFailsEveryPairAndLeavesNoFile) {
       EXPECT_FALSE(value.has_value());
   }
   EXPECT_TRUE(FilesIn(settings.save_dir).empty());
+}
+
+// Whether this process runs libjpeg's plain float inverse DCT, which can raise the "invalid"
+// flag inside a decode; else the test runs again in a fresh process that does (the library picks
+// its code once).
+bool InPlainIdctProcess(const char* test) {
+  const char* forced = std::getenv("JSIMD_FORCENONE");
+  if (forced != nullptr && std::string(forced) == "1") return true;
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  const std::string command =
+      "JSIMD_FORCENONE=1 '" + self + "' --gtest_filter=" + test + " >/dev/null 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0) << test << " failed with the plain inverse DCT";
+  return false;
+}
+
+// A fault the decode raised is found only once its last row is out, when every file has had
+// all its rows: the picture fails with it and none of its files is kept.
+TEST_F(PictureRunTest, AFaultFoundAfterTheLastRowLeavesNoFile) {
+  if (!InPlainIdctProcess("PictureRunTest.AFaultFoundAfterTheLastRow*")) return;
+  const std::vector<std::uint8_t> extreme = jpeg_craft::ExtremeCoefficients();
+  const std::string picture = (root_ / "extreme.jpg").string();
+  std::ofstream(picture, std::ios::binary)
+      .write(reinterpret_cast<const char*>(extreme.data()),
+             static_cast<std::streamsize>(extreme.size()));
+  TPictureRunSettings settings;
+  settings.save_dir = (root_ / "saved").string();
+  settings.error_map = true;
+  fs::create_directories(settings.save_dir);
+  const TPictureResult result = RunPicture(picture, settings);
+  EXPECT_FALSE(result.decoded);
+  EXPECT_EQ(result.pairs.at(0).error, "Invalid floating point operation.");
+  EXPECT_TRUE(FilesIn(settings.save_dir).empty());
+}
+
+// A JPEG the decoder completes is measured as it made it, its warnings in the result; a clean
+// one has none.
+TEST_F(PictureRunTest, TheDecodersWarningsGoWithTheResult) {
+  std::ifstream in(testing_support::Fixture("jpeg/cmyk-13x9.jpg"), std::ios::binary);
+  const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {"whole.jpg", whole, {}},
+      {"cut.jpg",
+       whole.substr(0, 500),  // inside the scan
+       {"Premature end of JPEG file", "Corrupt JPEG data: premature end of data segment"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string picture = (root_ / c.name).string();
+    std::ofstream(picture, std::ios::binary) << c.bytes;
+    const TPictureResult result = RunPicture(picture, TPictureRunSettings{});
+    EXPECT_TRUE(result.decoded);
+    EXPECT_FALSE(result.Failed()) << result.pairs[0].ErrorText();
+    EXPECT_EQ(result.warnings, c.warnings);
+  }
 }
 
 // Keeps every pair's rows as they pass (pairs come from their own threads).

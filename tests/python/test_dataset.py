@@ -38,6 +38,9 @@ def mixed(tmp_path_factory):
     mosaiclab.save_bmp(rng.integers(0, 256, (6, 6, 3), dtype=numpy.uint8), folder / "small.bmp")
     mosaiclab.save_bmp(rng.integers(0, 256, (9, 12, 3), dtype=numpy.uint8),
                        folder / "caf\udce9.bmp")  # a name that is not UTF-8
+    mosaiclab.save_bmp(numpy.full((10, 10, 3), 128, numpy.uint8), folder / "grey.bmp")
+    jpeg = (SAMPLES / "kodim23.jpg").read_bytes()
+    (folder / "cut.jpg").write_bytes(jpeg[:len(jpeg) // 2])  # completed with grey rows
     (folder / "empty.bmp").write_bytes(b"")
     (folder / "text.jpg").write_bytes(b"no picture")
     (folder / "notes.txt").write_bytes(b"left out")
@@ -63,7 +66,13 @@ def test_joining_a_running_cluster_prints_the_batch_json(cluster, mixed):
     batch = run_batch(arguments, cwd=mixed.parent)
     assert (module.returncode, batch.returncode) == (1, 1), module.stderr
     assert module.stdout == batch.stdout
-    assert module.stderr == b""
+    # The cut JPEG's warnings and the grey picture's values left out of the mean, as the batch
+    # says them (which also counts the files its folder walk skipped).
+    said = [line.replace("mosaiclab-batch: ", "mosaiclab: ", 1)
+            for line in batch.stderr.decode().splitlines() if "skipped" not in line]
+    assert any("cut.jpg: warning: Premature end of JPEG file" in line for line in said)
+    assert "mosaiclab: mean: Color left out 1 value of 1000000000 (too small to measure)" in said
+    assert module.stderr.decode().splitlines() == said
 
 
 def test_a_plain_script_runs_on_threads_of_its_own(tmp_path):
@@ -86,6 +95,12 @@ def test_run_dataset_gives_the_batch_rows_in_order_and_its_mean(cluster, mixed):
                                    str(SAMPLES / "kodim23.jpg")]).stdout)
     assert [{key: row[key] for key in expected[0]} for row in rows] == expected[:-1]
     assert {key: mean[key] for key in expected[0]} == expected[-1]
+    assert (mean["width"], mean["height"]) == ("", "")
+    batch_json = json.loads(run_batch(["--format", "json", str(mixed),
+                                       str(SAMPLES / "kodim23.jpg")]).stdout)
+    assert mean["mean_left_out"] == batch_json["mean_left_out"]
+    assert mean["mean_left_out"]["Color"] == 1  # the grey picture's
+    assert [row["warnings"] for row in rows] == [row["warnings"] for row in batch_json["pictures"]]
     assert [row["failed"] for row in rows] == [bool(row["error"]) for row in expected[:-1]]
     for row in rows:  # the extended values themselves came back from the workers
         local = mosaiclab.process(row["file"])["values"]
@@ -108,6 +123,15 @@ def test_usage_errors_exit_with_2(arguments):
     assert (result.returncode, result.stdout) == (2, b"")
 
 
+def test_version_is_the_batchs(capsys):
+    with pytest.raises(SystemExit) as exited:
+        main(["--version"])
+    batch = run_batch(["--version"]).stdout.decode()
+    assert exited.value.code == 0
+    assert capsys.readouterr().out == f"mosaiclab {mosaiclab.__version__}\n" == \
+        batch.replace("mosaiclab-batch", "mosaiclab")
+
+
 @pytest.mark.parametrize("address,reason", [
     ("bogus", "missing port number"),
     ("http://127.0.0.1:8786", "unknown address scheme 'http'"),
@@ -121,10 +145,28 @@ def test_a_malformed_scheduler_address_is_one_line(address, reason, capsysbinary
     assert f"'{address}'" in line and reason in line, line
 
 
-def test_no_pictures_need_no_cluster(tmp_path):
-    # An empty folder: the header and an empty mean row, as the batch prints them.
+def test_a_folder_without_pictures_is_an_error_before_any_cluster(tmp_path):
+    # As the batch says it: one line naming the folder, exit 2, nothing printed; no cluster is
+    # joined (nothing listens at that address).
+    (tmp_path / "notes.txt").write_text("no picture")
     module = run_module(["--scheduler", "tcp://127.0.0.1:1", str(tmp_path)])
-    assert (module.returncode, module.stdout) == (0, run_batch([str(tmp_path)]).stdout)
+    batch = run_batch([str(tmp_path)])
+    assert (module.returncode, module.stdout) == (2, b"") == (batch.returncode, batch.stdout)
+    assert module.stderr.decode().splitlines() == [
+        "mosaiclab: " + batch.stderr.decode().splitlines()[-1].split(": ", 1)[1]]
+    assert f"{tmp_path}: no picture" in module.stderr.decode()
+    with pytest.raises(ValueError, match="no picture"):
+        mosaiclab.run_dataset(tmp_path)
+
+
+def test_a_scheduler_that_does_not_answer_is_one_line(monkeypatch):
+    # Nothing listens there: the connection times out (in 2 s here) and says so, no traceback.
+    monkeypatch.setenv("DASK_DISTRIBUTED__COMM__TIMEOUTS__CONNECT", "2")
+    module = run_module(["--scheduler", "tcp://127.0.0.1:1", "samples"], cwd=ROOT)
+    assert (module.returncode, module.stdout) == (2, b"")
+    line = module.stderr.decode()
+    assert line.count("\n") == 1, line
+    assert line.startswith("mosaiclab: cannot start or join the cluster: "), line
 
 
 @pytest.fixture
@@ -169,7 +211,7 @@ def test_run_dataset_stops_when_no_worker_comes(workerless):
     for row in rows:
         assert row["error"] == "not processed: no worker for 1 s" and row["failed"]
         assert {row[column] for column in ("width", "height", *MEASURE_COLUMNS)} == {""}
-        assert row["values"] == (None,) * 6
+        assert row["values"] == (None,) * 6 and row["warnings"] == []
     assert mean["values"] == (None,) * 6
 
 
