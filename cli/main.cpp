@@ -67,21 +67,34 @@ class TClearingWriter : public TOutputWriter {
 
 // What stderr says of a run besides its errors: each picture's decoder warnings, then how many
 // values each mean left out.
+// The name of an entry of the layout: its pair's or its score's.
+std::string EntryName(const TRowLayout& layout, std::size_t entry) {
+  return entry < layout.Pairs().size() ? layout.Pairs()[entry].Name()
+                                       : layout.Scores()[entry - layout.Pairs().size()];
+}
+
+// How many values each mean left out, a line a column that left any out.
+std::vector<std::string> LeftOutNotes(const std::vector<TPictureResult>& results,
+                                      const TRowLayout& layout) {
+  std::vector<std::string> notes;
+  for (std::size_t entry = 0; entry < layout.Entries(); ++entry) {
+    const std::string mean =
+        layout.PairsChosen() ? "mean of " + EntryName(layout, entry) : std::string("mean");
+    for (const auto& [column, count] : MeanLeftOut(results, entry, layout)) {
+      if (count == 0) continue;
+      notes.push_back(mean + ": " + column + " left out " + std::to_string(count) +
+                      (count == 1 ? " value" : " values") + " of 1000000000 (too small to measure)");
+    }
+  }
+  return notes;
+}
+
 void PrintNotes(const std::vector<TPictureResult>& results, const TRowLayout& layout) {
   for (const TPictureResult& result : results)
     for (const std::string& warning : result.warnings)
       std::cerr << "mosaiclab-batch: " << result.file << ": warning: " << warning << "\n";
-  for (std::size_t entry = 0; entry < layout.Entries(); ++entry) {
-    const std::string name = entry < layout.Pairs().size()
-                                 ? layout.Pairs()[entry].Name()
-                                 : layout.Scores()[entry - layout.Pairs().size()];
-    const std::string mean = layout.PairsChosen() ? "mean of " + name : "mean";
-    for (const auto& [column, count] : MeanLeftOut(results, entry, layout)) {
-      if (count == 0) continue;
-      std::cerr << "mosaiclab-batch: " << mean << ": " << column << " left out " << count
-                << (count == 1 ? " value" : " values") << " of 1000000000 (too small to measure)\n";
-    }
-  }
+  for (const std::string& note : LeftOutNotes(results, layout))
+    std::cerr << "mosaiclab-batch: " << note << "\n";
 }
 
 int Run(int argc, char** argv) {
@@ -139,23 +152,7 @@ int Run(int argc, char** argv) {
       throw TUsageError("--score " + score.name + ": " + score.dir + " is no folder");
   }
 
-  std::unique_ptr<TRunReport> report;
-  if (!options.report_dir.empty()) {
-    try {
-      report = std::make_unique<TRunReport>(options.report_dir);
-    } catch (const Exception& e) {
-      throw TUsageError("--report: " + ErrorBoxText(e.Message()));
-    }
-  }
-
-  // Said once the run is sure to go ahead (a usage error stays one line).
-  if (inputs.skipped > 0)
-    std::cerr << "mosaiclab-batch: skipped " << inputs.skipped
-              << (inputs.skipped == 1 ? " file that is not a picture\n"
-                                      : " files that are not pictures\n");
-
   TRunSettings settings;
-  settings.report = report.get();
   settings.picture.pairs = options.pairs;
   settings.pairs_chosen = options.pairs_chosen;
   settings.picture.save_dir = options.save_dir;
@@ -172,6 +169,23 @@ int Run(int argc, char** argv) {
   settings.jobs = options.jobs > 0
                       ? options.jobs
                       : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  std::unique_ptr<TRunReport> report;
+  if (!options.report_dir.empty()) {
+    try {
+      report = std::make_unique<TRunReport>(options.report_dir, settings.picture.measures);
+    } catch (const Exception& e) {
+      throw TUsageError("--report: " + ErrorBoxText(e.Message()));
+    }
+  }
+
+  settings.report = report.get();
+
+  // Said once the run is sure to go ahead (a usage error stays one line).
+  if (inputs.skipped > 0)
+    std::cerr << "mosaiclab-batch: skipped " << inputs.skipped
+              << (inputs.skipped == 1 ? " file that is not a picture\n"
+                                      : " files that are not pictures\n");
+
   const TOutputFormat format =
       options.format != TOutputFormat::Default
           ? options.format
@@ -190,12 +204,21 @@ int Run(int argc, char** argv) {
   PrintNotes(results, layout);
   int status = ExitStatus(results);
   if (report) {
-    // The report shows the first pair: its rows and its mean row.
+    // The report's table is the CSV's: every picture's rows, a mean row a pair and a score; the
+    // pictures' decoder warnings, and what each mean left out.
     TReportTable table;
     table.header = layout.Header();
-    for (const TPictureResult& result : results)
-      table.pictures.push_back(PictureRow(result, 0, layout, settings.decimal_separator));
-    table.mean = MeanRow(results, 0, layout, settings.decimal_separator);
+    if (layout.Entries() > 1)
+      for (std::size_t entry = 0; entry < layout.Entries(); ++entry)
+        table.pairs.push_back(EntryName(layout, entry));
+    for (const TPictureResult& result : results) {
+      for (std::size_t entry = 0; entry < layout.Entries(); ++entry)
+        table.pictures.push_back(PictureRow(result, entry, layout, settings.decimal_separator));
+      table.warnings.push_back(result.warnings);
+    }
+    for (std::size_t entry = 0; entry < layout.Entries(); ++entry)
+      table.means.push_back(MeanRow(results, entry, layout, settings.decimal_separator));
+    table.notes = LeftOutNotes(results, layout);
     table.decimal_separator = settings.decimal_separator;
     std::string error = report->ImagesError();
     try {

@@ -420,11 +420,16 @@ Options:
   --report DIR              write DIR/index.html, a page that opens offline in any browser:
                             the run's table (sortable by a click on a header), per picture
                             the original, the mosaic view, the reconstruction and the Delta E
-                            heat map (thumbnails linking to full-size PNGs under DIR/images),
-                            the three 32x32 windows of largest mean Delta E at 4x, bar charts
-                            of Color and MeanDCIELab and a histogram of every measured pixel's
-                            Delta E (of the first pair when pairs are chosen); NAME must differ
-                            between inputs, as for --save-dir
+                            heat map (thumbnails linking to full-size PNGs under DIR/images,
+                            which replaces an earlier run's as a whole), the three 32x32
+                            windows of largest mean Delta E at 4x, a bar chart of each measure
+                            and a histogram of every measured pixel's Delta E; the heat maps on
+                            a scale fitted to the run (its 99th percentile rounded up to 1, 2
+                            or 5 x 10^k); with DE2000 among the measures, of CIEDE2000. With
+                            several pairs it compares them: each pair's means as a table and a
+                            chart, every pair side by side, and the windows where the pairs'
+                            mean Delta E spreads most. NAME must differ between inputs, as for
+                            --save-dir
   --error-map               with --save-dir, also DIR/NAME.deltae.bmp (with pairs chosen
                             DIR/NAME.PATTERN.METHOD.deltae.bmp): the CIELab Delta E of every
                             measured pixel on the viridis scale, 0 = dark purple (68,1,84)

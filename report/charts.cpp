@@ -70,34 +70,53 @@ TAxis NiceAxis(double largest) {
   return {top, step, decimals};
 }
 
-TBarLayout LayOutBars(const std::vector<std::optional<double>>& values) {
-  double largest = 0;
+TAxis RangeAxis(double smallest, double largest) {
+  if (!(smallest > 0) || !std::isfinite(smallest) || !(largest >= smallest))
+    return NiceAxis(largest);
+  // The ticks of the spread (of a twentieth of the value when there is none to speak of).
+  const TAxis spread = NiceAxis(std::max(largest - smallest, largest / 20));
+  double bottom = std::floor(smallest / spread.step) * spread.step;
+  if (bottom >= smallest) bottom -= spread.step;
+  bottom = std::max(bottom, 0.0);
+  const double top =
+      std::max(std::ceil(largest / spread.step * (1 - 1e-12)) * spread.step, bottom + spread.step);
+  return {top, spread.step, spread.decimals, bottom};
+}
+
+TBarLayout LayOutBars(const std::vector<std::optional<double>>& values, bool from_below) {
+  double largest = 0, smallest = HUGE_VAL;
   for (const std::optional<double>& value : values) {
-    if (value && *value != kTooSmallToMeasure && std::isfinite(*value))
+    if (value && *value != kTooSmallToMeasure && std::isfinite(*value)) {
       largest = std::max(largest, *value);
+      smallest = std::min(smallest, std::max(*value, 0.0));
+    }
   }
-  TBarLayout layout{NiceAxis(largest), {}};
+  TBarLayout layout{
+      from_below && smallest <= largest ? RangeAxis(smallest, largest) : NiceAxis(largest), {}};
+  const double span = layout.axis.top - layout.axis.bottom;
   for (const std::optional<double>& value : values) {
     if (!value || std::isnan(*value)) {
       layout.bars.push_back({false, false, 0});
     } else if (*value == kTooSmallToMeasure || *value == HUGE_VAL) {
       layout.bars.push_back({true, true, 1});
     } else {
-      layout.bars.push_back({true, false, std::clamp(*value / layout.axis.top, 0.0, 1.0)});
+      layout.bars.push_back(
+          {true, false, std::clamp((*value - layout.axis.bottom) / span, 0.0, 1.0)});
     }
   }
   return layout;
 }
 
 std::string BarChartSvg(const std::string& title, const std::string& axis_title,
-                        const std::vector<TBar>& bars, const std::string& separator) {
+                        const std::vector<TBar>& bars, const std::string& separator,
+                        bool from_below) {
   std::vector<std::optional<double>> values;
   std::size_t longest = 4;
   for (const TBar& bar : bars) {
     values.push_back(bar.value);
     longest = std::max(longest, std::min<std::size_t>(Shortened(bar.label, 28).size(), 30));
   }
-  const TBarLayout layout = LayOutBars(values);
+  const TBarLayout layout = LayOutBars(values, from_below);
   const double x0 = 16 + 7.0 * static_cast<double>(longest);
   const double plot = 320;
   const double width = x0 + plot + 96;
@@ -107,9 +126,10 @@ std::string BarChartSvg(const std::string& title, const std::string& axis_title,
 
   std::string svg = Open(width, height, title);
   svg += Text(0, 18, title, "class=\"title\"");
-  for (int i = 0; layout.axis.step * i <= layout.axis.top * (1 + 1e-12); ++i) {
-    const double v = layout.axis.step * i;
-    const double x = x0 + plot * v / layout.axis.top;
+  const TAxis& axis = layout.axis;
+  for (int i = 0; axis.bottom + axis.step * i <= axis.top * (1 + 1e-12); ++i) {
+    const double v = axis.bottom + axis.step * i;
+    const double x = x0 + plot * (v - axis.bottom) / (axis.top - axis.bottom);
     svg += Line(x, top, x, bottom, kGridStyle);
     svg += Line(x, bottom, x, bottom + 5, kAxisStyle);
     svg += Text(x, bottom + 18, FixedText(v, layout.axis.decimals, separator),
@@ -149,7 +169,8 @@ std::string BarChartSvg(const std::string& title, const std::string& axis_title,
   return svg + "</svg>";
 }
 
-std::string HistogramSvg(const TDeltaEHistogram& histogram, const std::string& separator) {
+std::string HistogramSvg(const TDeltaEHistogram& histogram, const std::string& separator,
+                         double top_colour, const std::string& label) {
   const std::uint64_t total = histogram.Total();
   std::vector<double> shares(kHistogramBins, 0.0);  // per cent
   double largest = 0;
@@ -167,8 +188,8 @@ std::string HistogramSvg(const TDeltaEHistogram& histogram, const std::string& s
     return x0 + bin * static_cast<double>(i) + (i + 1 == kHistogramBins ? gap : 0);
   };
 
-  std::string svg = Open(width, height, "Histogram of per-pixel Delta E");
-  svg += Text(0, 18, "Per-pixel Delta E over the run", "class=\"title\"");
+  std::string svg = Open(width, height, "Histogram of per-pixel " + label);
+  svg += Text(0, 18, "Per-pixel " + label + " over the run", "class=\"title\"");
   for (int i = 0; axis.step * i <= axis.top * (1 + 1e-12); ++i) {
     const double v = axis.step * i;
     const double y = bottom - plot * v / axis.top;
@@ -184,12 +205,12 @@ std::string HistogramSvg(const TDeltaEHistogram& histogram, const std::string& s
                                          FixedText(from + kHistogramBinWidth, 1, separator);
     const double h = plot * shares[i] / axis.top;
     svg += "<g><title>" +
-           HtmlEscape("Delta E " + range + ": " + std::to_string(histogram.counts[i]) +
+           HtmlEscape(label + " " + range + ": " + std::to_string(histogram.counts[i]) +
                       " pixels (" + FixedText(shares[i], 2, separator) + "%)") +
            "</title>";
     svg +=
         Rect(left_of(i) + 1, bottom - h, bin - 2, h,
-             "fill=\"" + Hex(ViridisColour((from + kHistogramBinWidth / 2) / kErrorMapTop)) + "\"");
+             "fill=\"" + Hex(ViridisColour((from + kHistogramBinWidth / 2) / top_colour)) + "\"");
     svg += "</g>";
   }
   for (int v = 0; v <= static_cast<int>(kHistogramTop); v += 2) {
@@ -202,7 +223,8 @@ std::string HistogramSvg(const TDeltaEHistogram& histogram, const std::string& s
   svg += Line(x0, top, x0, bottom, kAxisStyle);
   svg += Line(x0, bottom, right, bottom, kAxisStyle);
   svg += Text(x0 + (right - x0) / 2, bottom + 40,
-              "Delta E (CIELab), bins of " + FixedText(kHistogramBinWidth, 1, separator),
+              (label == "Delta E" ? "Delta E (CIELab)" : label + " (sRGB-decoded Lab)") +
+                  ", bins of " + FixedText(kHistogramBinWidth, 1, separator),
               "text-anchor=\"middle\" class=\"axis-title\"");
   svg += Text(14, top + plot / 2, "share of measured pixels (%)",
               "text-anchor=\"middle\" class=\"axis-title\" transform=\"rotate(-90 14 " +
@@ -210,22 +232,26 @@ std::string HistogramSvg(const TDeltaEHistogram& histogram, const std::string& s
   return svg + "</svg>";
 }
 
-std::string ColourBarSvg(const std::string& id) {
-  const double x0 = 58, length = 256, grey_x = x0 + length + 28;
-  std::string svg = Open(grey_x + 150, 44, "Delta E colour scale");
+std::string ColourBarSvg(const std::string& id, double top, const std::string& separator,
+                         const std::string& label) {
+  const double x0 = 76, length = 256, grey_x = x0 + length + 28;
+  std::string svg = Open(grey_x + 150, 44, label + " colour scale");
   svg += "<defs><linearGradient id=\"" + HtmlEscape(id) + "\">";
   for (int i = 0; i <= 8; ++i) {
     svg += "<stop offset=\"" + FixedText(i / 8.0, 3, ".") + "\" stop-color=\"" +
            Hex(ViridisColour(i / 8.0)) + "\"/>";
   }
   svg += "</linearGradient></defs>";
-  svg += Text(0, 17, "Delta E");
+  svg += Text(0, 17, label);
   svg += Rect(x0, 6, length, 14, "fill=\"url(#" + HtmlEscape(id) + ")\"");
-  for (int v = 0; v <= static_cast<int>(kErrorMapTop); v += 2) {
-    const double x = x0 + length * v / kErrorMapTop;
+  // Ticks of 1, 2 or 5 times a power of ten, about five of them.
+  const TAxis axis = NiceAxis(top);
+  const int ticks = static_cast<int>(std::lround(top / axis.step));
+  for (int i = 0; i <= ticks; ++i) {
+    const double v = i * axis.step;
+    const double x = x0 + length * v / top;
     svg += Line(x, 20, x, 25, kAxisStyle);
-    svg += Text(x, 37,
-                v == static_cast<int>(kErrorMapTop) ? std::to_string(v) + "+" : std::to_string(v),
+    svg += Text(x, 37, FixedText(v, axis.decimals, separator) + (i == ticks ? "+" : ""),
                 "text-anchor=\"middle\"");
   }
   const std::string grey = Hex({kErrorMapFrameGrey, kErrorMapFrameGrey, kErrorMapFrameGrey});

@@ -1,6 +1,7 @@
 #include "report/thumbnail.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -53,5 +54,37 @@ void TThumbnail::AddRow(const std::uint8_t* bgr) {
           static_cast<std::uint8_t>((2 * sums_[3 * x + k] + counts_[x]) / (2 * counts_[x]));
   }
   std::fill(sums_.begin(), sums_.end(), 0);
+  std::fill(counts_.begin(), counts_.end(), 0);
+}
+
+TValueThumbnail::TValueThumbnail(std::int32_t width, std::int32_t height, std::int32_t first_column,
+                                 std::int32_t end_column, std::int32_t side)
+    : height_(height),
+      first_column_(std::max(first_column, 0)),
+      end_column_(std::min(end_column, width)),
+      size_(ThumbnailSize(width, height, side)) {
+  column_of_.resize(static_cast<std::size_t>(std::max(width, 0)));
+  for (std::int32_t c = 0; c < width; ++c)
+    column_of_[c] = Cell(c, width, size_.width);
+  sums_.assign(static_cast<std::size_t>(std::max(size_.width, 0)), 0.0);
+  counts_.assign(sums_.size(), 0);
+  means_.resize(sums_.size() * static_cast<std::size_t>(std::max(size_.height, 0)));
+}
+
+void TValueThumbnail::AddRow(const double* values, bool measured) {
+  if (next_row_ >= height_) return;
+  if (measured) {
+    for (std::int32_t c = first_column_; c < end_column_; ++c) {
+      sums_[column_of_[c]] += values[c];
+      ++counts_[column_of_[c]];
+    }
+  }
+  const std::int32_t row = Cell(next_row_, height_, size_.height);
+  ++next_row_;
+  if (next_row_ < height_ && Cell(next_row_, height_, size_.height) == row) return;
+  double* out = means_.data() + static_cast<std::size_t>(row) * size_.width;
+  for (std::size_t x = 0; x < counts_.size(); ++x)
+    out[x] = counts_[x] ? sums_[x] / static_cast<double>(counts_[x]) : std::nan("");
+  std::fill(sums_.begin(), sums_.end(), 0.0);
   std::fill(counts_.begin(), counts_.end(), 0);
 }

@@ -39,3 +39,30 @@ class TThumbnail {
   std::vector<std::uint8_t> pixels_;
   std::int32_t next_row_ = 0;
 };
+
+// The same boxes over a value a pixel, counting the pixels of a region only (the measured one of
+// a heat map): each thumbnail pixel the mean of the region's values in its box, NaN for a box
+// outside the region.
+class TValueThumbnail {
+ public:
+  TValueThumbnail(std::int32_t width, std::int32_t height, std::int32_t first_column,
+                  std::int32_t end_column, std::int32_t side = kThumbnailSide);
+  // The picture's rows top to bottom, each once: `width` values; `measured` false for a row
+  // outside the region.
+  void AddRow(const double* values, bool measured);
+  const TThumbnailSize& Size() const { return size_; }
+  const double* Row(std::int32_t row) const {
+    return means_.data() + static_cast<std::size_t>(row) * size_.width;
+  }
+
+ private:
+  std::int32_t height_;
+  std::int32_t first_column_;
+  std::int32_t end_column_;
+  TThumbnailSize size_;
+  std::vector<std::int32_t> column_of_;
+  std::vector<double> sums_;
+  std::vector<std::uint64_t> counts_;
+  std::vector<double> means_;
+  std::int32_t next_row_ = 0;
+};

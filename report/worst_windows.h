@@ -28,10 +28,38 @@ class TWorstWindows {
   bool AddRow(std::int32_t row, const double* delta_e);
   // Up to three, worst first.
   const std::vector<TWindow>& Worst() const { return worst_; }
+  // The windows of the band last ranked, left to right (their means as Worst() has them).
+  const std::vector<TWindow>& Band() const { return band_; }
+  // Windows in a band.
+  std::int32_t Columns() const { return columns_; }
 
  private:
   std::int32_t columns_;  // windows in a band
   std::int32_t bands_;
   std::vector<double> sums_;
+  std::vector<TWindow> band_;
   std::vector<TWindow> worst_;
+};
+
+// A window of the grid above as several pairs' reconstructions of one picture give it: where the
+// pairs differ most is where their mean Delta E over it spreads most.
+struct TComparedWindow {
+  std::int32_t row;
+  std::int32_t column;
+  std::vector<double> means;  // a pair each, in the run's order
+  double spread;              // the largest mean less the smallest
+
+  static TComparedWindow Of(std::int32_t row, std::int32_t column, std::vector<double> means);
+};
+
+// The three windows of largest spread among those added, largest first; of equal spreads the
+// one added first stays ahead (windows are added in row order).
+class TSpreadRanking {
+ public:
+  // True when the window is among the three so far.
+  bool Add(TComparedWindow window);
+  const std::vector<TComparedWindow>& Worst() const { return worst_; }
+
+ private:
+  std::vector<TComparedWindow> worst_;
 };

@@ -5,9 +5,16 @@
 #include <memory>
 #include <string>
 
-// What a PNG file stores: 8-bit RGB (rows given as blue, green, red) or 8-bit grey (rows of one
-// byte a pixel).
-enum class TPngColour { kRgb, kGrey };
+// What a PNG file stores: 8-bit RGB (rows given as blue, green, red), 8-bit grey (rows of one
+// byte a pixel) or 8-bit indices into a palette of 256 colours (rows of one byte a pixel; the
+// palette written all black, for the caller to fill in place once the file is whole:
+// PatchPngPalette).
+enum class TPngColour { kRgb, kGrey, kPalette };
+
+// How hard zlib works: kSmall (level 3, the saved files'), kFast (level 1 with run-length matches
+// only: about half the time on a photograph, a tenth larger; palette indices Huffman-coded
+// alone).
+enum class TPngEffort { kSmall, kFast };
 
 // A PNG file (8-bit RGB or grey, not interlaced) streamed through libpng into a temporary file
 // beside the target (TReplacingFile): rows top to bottom, RGB ones each given as blue, green,
@@ -20,7 +27,7 @@ enum class TPngColour { kRgb, kGrey };
 class TPngFileWriter {
  public:
   TPngFileWriter(const std::string& path, std::int32_t width, std::int32_t height,
-                 TPngColour colour = TPngColour::kRgb);
+                 TPngColour colour = TPngColour::kRgb, TPngEffort effort = TPngEffort::kSmall);
   ~TPngFileWriter();
   TPngFileWriter(const TPngFileWriter&) = delete;
   TPngFileWriter& operator=(const TPngFileWriter&) = delete;
@@ -35,3 +42,16 @@ class TPngFileWriter {
   struct TState;
   std::unique_ptr<TState> state_;
 };
+
+// One colour of a palette.
+struct TPngPaletteColour {
+  std::uint8_t r;
+  std::uint8_t g;
+  std::uint8_t b;
+};
+
+// Writes the 256 colours into the palette of a PNG file written as kPalette (its PLTE chunk and
+// that chunk's CRC, in place). EFOpenError ("Cannot open file %s") when the file cannot be
+// opened for writing, EReadError ("Stream read error") when it has no such palette, EWriteError
+// when the write fails.
+void PatchPngPalette(const std::string& path, const TPngPaletteColour (&palette)[256]);

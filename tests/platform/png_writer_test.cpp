@@ -82,6 +82,47 @@ TEST(PngWriter, RoundTripThroughLibpng) {
   EXPECT_EQ(folder.Names().size(), 6u);  // no temporary file left beside them
 }
 
+// The fast effort stores the same pixels; a palette file's colours are filled in place once
+// it is whole, its CRC with them (libpng refuses a palette whose CRC is wrong).
+TEST(PngWriter, FastEffortAndPalettesFilledInPlace) {
+  TScratch folder;
+  TPngFileWriter fast(folder / "fast.png", 300, 41, TPngColour::kRgb, TPngEffort::kFast);
+  WritePattern(fast, 300, 41, 5);
+  fast.Commit();
+  EXPECT_TRUE(HoldsPattern(folder / "fast.png", 300, 41, 5));
+
+  const std::string path = folder / "indices.png";
+  TPngFileWriter indices(path, 256, 3, TPngColour::kPalette, TPngEffort::kFast);
+  std::vector<std::uint8_t> row(256);
+  for (int y = 0; y < 3; ++y) {
+    for (int x = 0; x < 256; ++x)
+      row[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(x + y);
+    indices.WriteRow(row.data());
+  }
+  indices.Commit();
+  TPngPaletteColour palette[256];
+  for (int i = 0; i < 256; ++i)
+    palette[i] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i),
+                  static_cast<std::uint8_t>(i / 2)};
+  for (int twice = 0; twice < 2; ++twice) {  // a second patch replaces the first
+    PatchPngPalette(path, palette);
+    const png_testing::TPngPixels back = ReadPng(path);
+    ASSERT_TRUE(back.ok);
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 256; ++x) {
+        const TPngPaletteColour& want = palette[(x + y) % 256];
+        const std::uint8_t* got = back.At(x, y);
+        ASSERT_TRUE(got[0] == want.r && got[1] == want.g && got[2] == want.b) << x << ", " << y;
+      }
+    std::swap(palette[0], palette[255]);
+  }
+
+  EXPECT_EQ(ErrorOf([&] { PatchPngPalette(folder / "fast.png", palette); }),
+            EReadError().Message());
+  EXPECT_EQ(ErrorOf([&] { PatchPngPalette(folder / "none.png", palette); }),
+            "Cannot open file " + folder / "none.png");
+}
+
 // The earlier file stays whole until Commit; a writer given up on leaves it as it was and
 // nothing beside it.
 TEST(PngWriter, TargetChangesOnlyOnCommit) {

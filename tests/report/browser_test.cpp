@@ -56,6 +56,8 @@ window.addEventListener('load', () => {
     for (const row of table.rows)
       lines.push('cells ' + Array.from(row.cells).map(c => c.textContent).join('\t'));
     const heads = Array.from(table.tHead.rows[0].cells);
+    const error = heads[heads.length - 1].getBoundingClientRect();
+    lines.push('error-column ' + (error.left >= 0 && error.right <= page.documentElement.clientWidth));
     const files = () => Array.from(table.rows).slice(1).map(r => r.cells[0].textContent).join('|');
     for (const name of ['width', 'Color', 'Color', 'file', 'error']) {
       heads.find(h => h.textContent === name).click();
@@ -107,19 +109,22 @@ std::string ExpectedOrder(const TReportTable& table, std::size_t column, bool nu
   return files + "mean";
 }
 
-TEST(ReportInBrowser, EveryImageLoadsAndTheTableSorts) {
-  const std::string chromium = FindChromium();
-  ASSERT_FALSE(chromium.empty()) << "chromium is not installed (Debian: apt-get install chromium)";
+// What the harness found in the report under root/report, or why it could not tell.
+struct TBrowserResult {
+  std::string failure;  // empty when the harness ran
+  std::map<std::string, std::string> result;
+  std::vector<std::string> sorted, broken, cells;
 
-  const fs::path root = fs::path(MOSAICLAB_BINARY_DIR) / "report-browser-test";
-  fs::remove_all(root);
-  fs::create_directories(root);
-  // A decimal comma: the page must read the table's own texts.
-  TRunReport report((root / "report").string());
-  const TReportTable table =
-      report_testing::RunReport(report, report_testing::SamplePictures(), ",");
+  // The harness's line `key`, empty when it wrote none.
+  std::string At(const std::string& key) const {
+    const auto line = result.find(key);
+    return line == result.end() ? "" : line->second;
+  }
+};
+
+TBrowserResult OpenInBrowser(const std::string& chromium, const fs::path& root) {
+  TBrowserResult out;
   std::ofstream(root / "harness.html") << kHarness;
-
   const fs::path screenshot = root / "report.png";
   const std::string command =
       "timeout 90 '" + chromium +
@@ -130,34 +135,58 @@ TEST(ReportInBrowser, EveryImageLoadsAndTheTableSorts) {
       screenshot.string() + "' --dump-dom 'file://" + (root / "harness.html").string() + "' 2>'" +
       (root / "chromium.log").string() + "'";
   FILE* pipe = ::popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
+  if (pipe == nullptr) return {"cannot run chromium", {}, {}, {}, {}};
   std::string dom;
   char buffer[4096];
   for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
     dom.append(buffer, n);
   const int status = ::pclose(pipe);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-      << "chromium failed; see " << (root / "chromium.log");
-
+  if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0))
+    return {"chromium failed; see " + (root / "chromium.log").string(), {}, {}, {}, {}};
   const std::size_t open = dom.find("<pre id=\"result\" hidden=\"\">");
-  ASSERT_NE(open, std::string::npos) << dom;
+  if (open == std::string::npos) return {"no result in " + dom, {}, {}, {}, {}};
   const std::size_t from = dom.find('>', open) + 1;
   std::stringstream lines(Decoded(dom.substr(from, dom.find("</pre>", from) - from)));
-  std::map<std::string, std::string> result;
-  std::vector<std::string> sorted, broken, cells;
   for (std::string line; std::getline(lines, line);) {
     const std::string key = line.substr(0, line.find(' '));
     const std::string value = line.substr(key.size() + 1);
     if (key == "sorted") {
-      sorted.push_back(value);
+      out.sorted.push_back(value);
     } else if (key == "cells") {
-      cells.push_back(value);
+      out.cells.push_back(value);
     } else if (key == "broken") {
-      broken.push_back(value);
+      out.broken.push_back(value);
     } else {
-      result[key] = value;
+      out.result[key] = value;
     }
   }
+  const png_testing::TPngPixels shot = png_testing::ReadPng(screenshot.string());
+  if (!(shot.ok && shot.width > 0)) out.failure = "no screenshot " + screenshot.string();
+  return out;
+}
+
+fs::path FreshRoot(const std::string& name) {
+  const fs::path root = fs::path(MOSAICLAB_BINARY_DIR) / name;
+  fs::remove_all(root);
+  fs::create_directories(root);
+  return root;
+}
+
+TEST(ReportInBrowser, EveryImageLoadsAndTheTableSorts) {
+  const std::string chromium = FindChromium();
+  ASSERT_FALSE(chromium.empty()) << "chromium is not installed (Debian: apt-get install chromium)";
+
+  const fs::path root = FreshRoot("report-browser-test");
+  // A decimal comma: the page must read the table's own texts.
+  TRunReport report((root / "report").string());
+  const TReportTable table =
+      report_testing::RunReport(report, report_testing::SamplePictures(), ",");
+  TBrowserResult browser = OpenInBrowser(chromium, root);
+  ASSERT_EQ(browser.failure, "");
+  std::map<std::string, std::string>& result = browser.result;
+  const std::vector<std::string>& sorted = browser.sorted;
+  const std::vector<std::string>& broken = browser.broken;
+  const std::vector<std::string>& cells = browser.cells;
   EXPECT_EQ(result["exception"], "");
   // Per picture with images: 4 thumbnails and 3 crops a window.
   std::size_t images = 0;
@@ -165,7 +194,9 @@ TEST(ReportInBrowser, EveryImageLoadsAndTheTableSorts) {
     if (report.Images(i).written) images += 4 + 3 * report.Images(i).windows.size();
   EXPECT_EQ(result["images"], std::to_string(images));
   EXPECT_TRUE(broken.empty()) << "not loaded: " << broken.front();
-  EXPECT_EQ(result["charts"], std::to_string(3 + 4));  // two bar charts, the histogram, 4 scales
+  // A bar chart a measure, the histogram, 4 scales.
+  EXPECT_EQ(result["charts"], std::to_string(6 + 1 + 4));
+  EXPECT_EQ(result["error-column"], "true");  // within the 1280 pixels of the window
   EXPECT_EQ(result["body-rows"], std::to_string(table.pictures.size()));
   EXPECT_EQ(result["foot-rows"], "1");
   // The page shows the table's texts exactly: header, pictures in input order, the mean.
@@ -179,7 +210,7 @@ TEST(ReportInBrowser, EveryImageLoadsAndTheTableSorts) {
   texts.push_back(joined(table.header));
   for (const auto& row : table.pictures)
     texts.push_back(joined(row));
-  texts.push_back(joined(table.mean));
+  texts.push_back(joined(table.means[0]));
   EXPECT_EQ(cells, texts);
 
   // Numbers by value (20 < 64 < 150, 1000000000 the largest), texts by characters, the empty
@@ -195,9 +226,43 @@ TEST(ReportInBrowser, EveryImageLoadsAndTheTableSorts) {
   EXPECT_EQ(sorted[4], "error ascending " + expect(9, false, true));
   EXPECT_EQ(sorted[0].rfind("width ascending tiny.bmp|identical.bmp|fine", 0), 0u) << sorted[0];
   EXPECT_EQ(sorted[2].rfind("Color descending identical.bmp|", 0), 0u) << sorted[2];
+}
 
-  const png_testing::TPngPixels shot = png_testing::ReadPng(screenshot.string());
-  EXPECT_TRUE(shot.ok && shot.width > 0) << screenshot;
+// A comparison of two pairs: every pair's thumbnails and the crops of the windows where they
+// differ load, every row and mean row is in the table, the error column stays in view.
+TEST(ReportInBrowser, AComparisonsImagesLoad) {
+  const std::string chromium = FindChromium();
+  ASSERT_FALSE(chromium.empty()) << "chromium is not installed (Debian: apt-get install chromium)";
+
+  const fs::path root = FreshRoot("report-browser-comparison-test");
+  TRunReport report((root / "report").string());
+  const std::vector<report_testing::TSyntheticPicture> pictures = report_testing::SamplePictures();
+  TReportTable table;
+  table.header = report_testing::Header();
+  table.pairs = {"stripe:gradient", "rggb:bilinear"};
+  for (std::size_t i = 0; i < pictures.size(); ++i) {
+    report_testing::Feed(report, i, pictures[i], true);
+    table.pictures.push_back(report_testing::Cells(pictures[i], "."));
+    table.pictures.push_back(report_testing::Cells(pictures[i], "."));
+  }
+  table.means.assign(2, report_testing::MeanCells(table.pictures, "."));
+  report.WritePage(table);
+  const TBrowserResult browser = OpenInBrowser(chromium, root);
+  ASSERT_EQ(browser.failure, "");
+  EXPECT_EQ(browser.At("exception"), "");
+  // Per picture with images: the original, each pair's reconstruction, heat map and mosaic
+  // (one a pattern); per window the original and each pair's reconstruction and heat map.
+  std::size_t images = 0;
+  for (std::size_t i = 0; i < pictures.size(); ++i)
+    if (report.Images(i).written) images += 7 + 5 * report.Images(i).compared.size();
+  EXPECT_GT(images, 0u);
+  EXPECT_EQ(browser.At("images"), std::to_string(images));
+  EXPECT_TRUE(browser.broken.empty()) << "not loaded: " << browser.broken.front();
+  // A chart a measure by pair and per picture, the histogram, 4 scales.
+  EXPECT_EQ(browser.At("charts"), std::to_string(6 + 6 + 1 + 4));
+  EXPECT_EQ(browser.At("body-rows"), std::to_string(table.pictures.size()));
+  EXPECT_EQ(browser.At("foot-rows"), "2");
+  EXPECT_EQ(browser.At("error-column"), "true");
 }
 
 }  // namespace

@@ -107,4 +107,22 @@ TEST(ReportCharts, ColourBarAndHeatMapShareTheScale) {
   }
 }
 
+// The PSNR charts start at a round value below their smallest bar; Delta E from 0.
+TEST(ReportPage, AxesOfTheCharts) {
+  const TAxis psnr = RangeAxis(30.1, 41.7);
+  EXPECT_EQ(psnr.bottom, 30);
+  EXPECT_EQ(psnr.step, 5);
+  EXPECT_EQ(psnr.top, 45);
+  const TAxis exact = RangeAxis(30, 41.7);  // a tick on the smallest: one below it
+  EXPECT_EQ(exact.bottom, 25);
+  const TAxis equal = RangeAxis(35.2, 35.2);
+  EXPECT_LT(equal.bottom, 35.2);
+  EXPECT_GT(equal.bottom, 33);
+  EXPECT_GT(equal.top, 35.2);
+  const TBarLayout bars = LayOutBars({30.1, 41.7, std::nullopt}, true);
+  EXPECT_NEAR(bars.bars[0].length, 0.1 / 15, 1e-12);
+  EXPECT_NEAR(bars.bars[1].length, 11.7 / 15, 1e-12);
+  EXPECT_EQ(LayOutBars({30.1, 41.7}).axis.bottom, 0);
+}
+
 }  // namespace

@@ -91,40 +91,45 @@ inline TSyntheticPicture FailedPicture(const std::string& file, const std::strin
   return p;
 }
 
-// Runs the picture's rows through an observer of the report, as a run of two pairs would: the
-// picture's rows are the first pair's, and the second pair's rows (the views inverted, other
-// Delta E values) come between them; the report shows the first pair's.
-inline void Feed(TRunReport& report, std::size_t index, const TSyntheticPicture& p) {
+// Runs the picture's rows through an observer of the report, as a run of the window's pair
+// would; with `compare`, as a run of two pairs: the picture's rows are the first pair's, the
+// second pair's (rggb:bilinear; the views inverted, Delta E 30 less the first's) come between
+// them.
+inline void Feed(TRunReport& report, std::size_t index, const TSyntheticPicture& p,
+                 bool compare = false) {
   const std::unique_ptr<TPictureObserver> observer = report.Observe(index, p.name);
   const bool complete = p.rows_before_failure < 0;
+  const std::vector<TRunPair> pairs =
+      compare ? std::vector<TRunPair>{DefaultPair(), ParsePair("rggb:bilinear")}
+              : std::vector<TRunPair>{DefaultPair()};
   if (p.rows_before_failure == 0 && p.width == 0) {
-    observer->End({false, false});  // failed before its size was known
+    observer->End(std::vector<bool>(pairs.size(), false));  // failed before its size was known
     return;
   }
-  observer->Begin(p.height, p.width, {DefaultPair(), ParsePair("rggb:bilinear")});
+  observer->Begin(p.height, p.width, pairs);
   const TMeasuredRegion region = MeasuredRegion(p.height, p.width);
   const int rows = complete ? p.height : p.rows_before_failure;
   const std::size_t line = 3 * static_cast<std::size_t>(p.width);
   std::vector<std::uint8_t> heat(line), other_heat(line);
-  std::vector<std::uint8_t> other_original(line), other_mosaic(line), other_recovered(line);
+  std::vector<std::uint8_t> other_mosaic(line), other_recovered(line);
   std::vector<double> other_delta_e(static_cast<std::size_t>(p.width));
   for (int y = 0; y < rows; ++y) {
     const double* delta_e = p.delta_e.data() + static_cast<std::size_t>(y) * p.width;
     HeatMapRow(delta_e, y, region, p.width, heat.data());
     observer->Row({0, y, p.Pixel(p.original, 0, y), p.Pixel(p.mosaic, 0, y),
                    p.Pixel(p.recovered, 0, y), delta_e, heat.data()});
+    if (!compare) continue;
     for (std::size_t i = 0; i < line; ++i) {
-      other_original[i] = static_cast<std::uint8_t>(255 - p.Pixel(p.original, 0, y)[i]);
       other_mosaic[i] = static_cast<std::uint8_t>(255 - p.Pixel(p.mosaic, 0, y)[i]);
       other_recovered[i] = static_cast<std::uint8_t>(255 - p.Pixel(p.recovered, 0, y)[i]);
     }
     for (std::size_t c = 0; c < other_delta_e.size(); ++c)
       other_delta_e[c] = 30 - delta_e[c];
     HeatMapRow(other_delta_e.data(), y, region, p.width, other_heat.data());
-    observer->Row({1, y, other_original.data(), other_mosaic.data(), other_recovered.data(),
+    observer->Row({1, y, p.Pixel(p.original, 0, y), other_mosaic.data(), other_recovered.data(),
                    other_delta_e.data(), other_heat.data()});
   }
-  observer->End({complete, true});
+  observer->End(std::vector<bool>(pairs.size(), complete));
 }
 
 // The table's cells of a picture as a run prints them (values as FloatToStr gives them): plane
@@ -205,7 +210,7 @@ inline TReportTable RunReport(TRunReport& report, const std::vector<TSyntheticPi
     Feed(report, i, pictures[i]);
     table.pictures.push_back(Cells(pictures[i], separator));
   }
-  table.mean = MeanCells(table.pictures, separator);
+  table.means = {MeanCells(table.pictures, separator)};
   report.WritePage(table);
   return table;
 }

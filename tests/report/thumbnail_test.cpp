@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -54,6 +55,28 @@ TEST(Thumbnail, BoxMeans) {
   }
   EXPECT_EQ(thumbnail.Row(0)[1], 64);  // 255 / 4 = 63.75
   EXPECT_EQ(thumbnail.Row(1)[1], 0);
+}
+
+// The heat map's thumbnail: the mean of the measured values in each box, NaN for a box with
+// none (the frame alone).
+TEST(Thumbnail, MeansOfTheMeasuredValues) {
+  // 8 x 4 to 4 x 2: boxes of 2 x 2; measured columns 1 to 5 of rows 1 and 2.
+  TValueThumbnail thumbnail(8, 4, 1, 6, 4);
+  ASSERT_EQ(thumbnail.Size().width, 4);
+  ASSERT_EQ(thumbnail.Size().height, 2);
+  for (int y = 0; y < 4; ++y) {
+    std::vector<double> row(8);
+    for (int x = 0; x < 8; ++x)
+      row[static_cast<std::size_t>(x)] = x >= 1 && x < 6 && y >= 1 && y < 3 ? 10 * y + x : 1e9;
+    thumbnail.AddRow(row.data(), y >= 1 && y < 3);
+  }
+  // Box (0, 0): pixel (1, 1) alone; box (1, 0): (2, 1), (3, 1); box (3, 0): nothing measured.
+  EXPECT_DOUBLE_EQ(thumbnail.Row(0)[0], 11);
+  EXPECT_DOUBLE_EQ(thumbnail.Row(0)[1], 12.5);
+  EXPECT_DOUBLE_EQ(thumbnail.Row(0)[2], 14.5);
+  EXPECT_TRUE(std::isnan(thumbnail.Row(0)[3]));
+  EXPECT_DOUBLE_EQ(thumbnail.Row(1)[0], 21);
+  EXPECT_DOUBLE_EQ(thumbnail.Row(1)[2], 24.5);
 }
 
 }  // namespace

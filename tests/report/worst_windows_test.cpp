@@ -79,4 +79,37 @@ TEST(WorstWindows, EveryValueOfTheWindowCounts) {
   EXPECT_DOUBLE_EQ(worst.Worst()[0].mean_delta_e, 0.25 + 18.5 + 18.5);  // x, y over 3..34
 }
 
+// Where pairs differ: the spread is the largest mean less the smallest whatever the pairs'
+// order; of equal spreads the window added first stays ahead; each band's windows are there
+// left to right once it is ranked.
+TEST(WorstWindows, LargestSpreadBetweenPairs) {
+  const TComparedWindow one = TComparedWindow::Of(3, 35, {2.5, 0.5, 7.0});
+  EXPECT_DOUBLE_EQ(one.spread, 6.5);
+  EXPECT_DOUBLE_EQ(TComparedWindow::Of(3, 3, {4}).spread, 0);
+  TSpreadRanking ranking;
+  const struct {
+    std::int32_t column;
+    std::vector<double> means;
+    bool kept;
+  } windows[] = {{3, {1, 2}, true},   {35, {5, 1}, true},  {67, {0, 1}, true},
+                 {99, {3, 3}, false}, {131, {9, 4}, true}, {163, {2, 7}, true}};
+  for (const auto& w : windows)
+    EXPECT_EQ(ranking.Add(TComparedWindow::Of(3, w.column, w.means)), w.kept) << w.column;
+  ASSERT_EQ(ranking.Worst().size(), kWorstWindowCount);
+  EXPECT_EQ(ranking.Worst()[0].column, 131);  // 5, added before 163's 5
+  EXPECT_EQ(ranking.Worst()[1].column, 163);
+  EXPECT_EQ(ranking.Worst()[2].column, 35);  // 4; 3's 1 and 67's 1 went out
+
+  TWorstWindows band(70, 102);
+  std::vector<double> row(102, 1.0);
+  for (int y = 0; y < 35; ++y)
+    band.AddRow(y, row.data());
+  ASSERT_EQ(band.Band().size(), 3u);
+  for (std::size_t j = 0; j < 3; ++j) {
+    EXPECT_EQ(band.Band()[j].column, 3 + 32 * static_cast<std::int32_t>(j));
+    EXPECT_EQ(band.Band()[j].row, 3);
+    EXPECT_DOUBLE_EQ(band.Band()[j].mean_delta_e, 1.0);
+  }
+}
+
 }  // namespace
