@@ -93,6 +93,14 @@ const TMethod& DefaultMethod(const TCfaPattern& pattern) {
 
 void ReconstructImage(const TMethod& method, const TCfaPattern& pattern, const TMosaicImage& mosaic,
                       TRGBPixel** out, std::int32_t height, std::int32_t width) {
+  ReconstructImage(
+      method, pattern, mosaic, height, width, [&](std::int32_t row) { return out[row]; }, nullptr);
+}
+
+void ReconstructImage(const TMethod& method, const TCfaPattern& pattern, const TMosaicImage& mosaic,
+                      std::int32_t height, std::int32_t width,
+                      const std::function<TRGBPixel*(std::int32_t row)>& output,
+                      const std::function<void(std::int32_t row)>& done) {
   TMethodRows rows;
   rows.input = [&](std::int32_t row) {
     TMosaicRow line;
@@ -100,7 +108,8 @@ void ReconstructImage(const TMethod& method, const TCfaPattern& pattern, const T
     if (mosaic.samples != nullptr) line.samples = mosaic.samples[row];
     return line;
   };
-  rows.output = [&](std::int32_t row) { return out[row]; };
+  rows.output = output;
+  rows.done = done;
   method.streamed(pattern, height, width, rows);
 }
 

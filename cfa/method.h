@@ -70,6 +70,11 @@ const TMethod& DefaultMethod(const TCfaPattern& pattern);
 void ReconstructImage(const TMethod& method, const TCfaPattern& pattern,
                       const TMosaicImage& mosaic, TRGBPixel** out, std::int32_t height,
                       std::int32_t width);
+// The same, each row written where `output` says and handed to `done` once complete.
+void ReconstructImage(const TMethod& method, const TCfaPattern& pattern,
+                      const TMosaicImage& mosaic, std::int32_t height, std::int32_t width,
+                      const std::function<TRGBPixel*(std::int32_t row)>& output,
+                      const std::function<void(std::int32_t row)>& done);
 
 // The streamed form of a method that has only its reference so far: the mosaic rows are
 // gathered, the reference run once the last has come, the rows handed out. Holds the picture.

@@ -65,14 +65,7 @@ void ReconstructCommand(const TRunPair& pair, const TMosaicImage& mosaic, std::i
                         const std::function<void(std::int32_t)>& done) {
   const std::string too_small = pair.method->too_small(pair.pattern, height, width);
   if (!too_small.empty()) throw TPairError(too_small);
-  TMethodRows rows;
-  rows.input = [&](std::int32_t row) {
-    TMosaicRow line;
-    if (mosaic.pairs != nullptr) line.pairs = mosaic.pairs[row];
-    if (mosaic.samples != nullptr) line.samples = mosaic.samples[row];
-    return line;
-  };
-  rows.output = output;
-  rows.done = done;
-  Guarded([&] { pair.method->streamed(pair.pattern, height, width, rows); });
+  Guarded([&] {
+    ReconstructImage(*pair.method, pair.pattern, mosaic, height, width, output, done);
+  });
 }

@@ -25,7 +25,7 @@
 #include "platform/bitmap.h"
 #include "platform/bmp/bmp_writer.h"
 #include "platform/headless/headless_backend.h"
-#include "tests/cli/csv_records.h"
+#include "tests/cli/batch_test_support.h"
 #include "tests/samples_expected.h"
 
 extern char** environ;
@@ -93,24 +93,6 @@ TRun RunProgram(const std::vector<std::string>& arguments, const fs::path& scrat
 }
 
 
-// A 24-bit picture with smooth areas, edges and texture, so that every measure is a plain number.
-TBitmap MakePicture(std::int32_t height, std::int32_t width) {
-  TBitmap bitmap;
-  bitmap.SetPixelFormat(TPixelFormat::pf24bit);
-  bitmap.SetSize(width, height);
-  std::uint32_t noise = 12345;
-  for (std::int32_t r = 0; r < height; ++r) {
-    std::uint8_t* line = bitmap.ScanLine(r);
-    for (std::int32_t c = 0; c < width; ++c) {
-      noise = noise * 1103515245u + 12345u;
-      const int texture = static_cast<int>((noise >> 16) % 24);
-      line[3 * c] = static_cast<std::uint8_t>((c * 7 + texture) % 256);
-      line[3 * c + 1] = static_cast<std::uint8_t>(c > width / 2 ? 200 - r * 3 : 40 + texture);
-      line[3 * c + 2] = static_cast<std::uint8_t>((r * 11 + c * 3) % 256);
-    }
-  }
-  return bitmap;
-}
 
 // The recorded texts and hashes of a picture of samples/.
 const TSampleExpected& Sample(const std::string& file) {

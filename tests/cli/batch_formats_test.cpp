@@ -19,7 +19,7 @@
 #include "command/measures.h"
 #include "platform/bitmap.h"
 #include "platform/bmp/bmp_writer.h"
-#include "tests/cli/csv_records.h"
+#include "tests/cli/batch_test_support.h"
 #include "platform/picture_reader.h"
 #include "tests/platform/picture_tools.h"
 #include "tests/platform/scratch_folder.h"
@@ -62,7 +62,6 @@ TRun RunBatch(const std::vector<std::string>& arguments, const TScratchFolder& s
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read(out), read(err)};
 }
 
-
 std::string Base(const std::string& path) {
   return fs::path(path).filename().string();
 }
@@ -70,21 +69,7 @@ std::string Base(const std::string& path) {
 // A 24-bit picture with smooth areas, edges and texture.
 void WritePicture(const std::string& path, std::int32_t height, std::int32_t width,
                   std::uint32_t seed = 12345) {
-  TBitmap bitmap;
-  bitmap.SetPixelFormat(TPixelFormat::pf24bit);
-  bitmap.SetSize(width, height);
-  std::uint32_t noise = seed;
-  for (std::int32_t r = 0; r < height; ++r) {
-    std::uint8_t* line = bitmap.ScanLine(r);
-    for (std::int32_t c = 0; c < width; ++c) {
-      noise = noise * 1103515245u + 12345u;
-      const int texture = static_cast<int>((noise >> 16) % 24);
-      line[3 * c] = static_cast<std::uint8_t>((c * 7 + texture) % 256);
-      line[3 * c + 1] = static_cast<std::uint8_t>(c > width / 2 ? 200 - r * 3 : 40 + texture);
-      line[3 * c + 2] = static_cast<std::uint8_t>((r * 11 + c * 3) % 256);
-    }
-  }
-  SaveBmpFile(bitmap, path);
+  SaveBmpFile(MakePicture(height, width, seed), path);
 }
 
 // Every row's cells after the file, by the picture's name and the row's place in its picture.
