@@ -19,6 +19,7 @@
 #include "cfa/method.h"
 #include "cfa/pattern.h"
 #include "simd/simd_level.h"
+#include "tests/simd_cap.h"
 #include "tests/cfa/grid.h"
 
 // Every allocation of the test binary counted, for the bound of what a kernel allocates. The
@@ -63,6 +64,8 @@ void operator delete[](void* p, std::size_t) noexcept {
 
 namespace {
 
+using testing_support::TSimdCap;
+
 const char* const kBayer[] = {"rggb", "bggr", "grbg", "gbrg"};
 
 std::vector<TSimdLevel> Levels() {
@@ -70,11 +73,6 @@ std::vector<TSimdLevel> Levels() {
   if (SimdLevelSupported(TSimdLevel::Avx2)) levels.push_back(TSimdLevel::Avx2);
   return levels;
 }
-
-struct TCap {
-  explicit TCap(TSimdLevel level) { SetSimdCap(level); }
-  ~TCap() { SetSimdCap(TSimdLevel::Avx512); }
-};
 
 using TContent = std::function<std::uint8_t(std::int32_t y, std::int32_t x)>;
 
@@ -163,7 +161,7 @@ TEST(BayerRows, EveryKernelSetEqualsTheReferenceAtEverySizePhaseAndContent) {
           Grid<TRGBPixel> expected(h, w);
           method.reference(pattern, {nullptr, mosaic.Rows()}, expected.Rows(), h, w);
           for (TSimdLevel level : Levels()) {
-            const TCap cap(level);
+            const TSimdCap cap(level);
             SCOPED_TRACE(std::string(name) + " on " + phase + ", " + kind + ", " +
                          std::to_string(w) + " x " + std::to_string(h) + " at level " +
                          std::to_string(static_cast<int>(level)));

@@ -13,21 +13,13 @@
 #include "cfa/method.h"
 #include "cfa/neighbourhood.h"
 #include "simd/simd_level.h"
+#include "tests/simd_cap.h"
 #include "tests/cfa/grid.h"
 
 namespace {
 
-std::vector<TSimdLevel> Levels() {
-  std::vector<TSimdLevel> levels;
-  for (TSimdLevel level : {TSimdLevel::Baseline, TSimdLevel::Avx2, TSimdLevel::Avx512})
-    if (SimdLevelSupported(level)) levels.push_back(level);
-  return levels;
-}
-
-struct TCap {
-  explicit TCap(TSimdLevel level) { SetSimdCap(level); }
-  ~TCap() { SetSimdCap(TSimdLevel::Avx512); }
-};
+using testing_support::SupportedSimdLevels;
+using testing_support::TSimdCap;
 
 Grid<TRGBPixel> Reference(const TCfaPattern& pattern, const Grid<std::uint8_t>& mosaic) {
   Grid<TRGBPixel> out(mosaic.Height(), mosaic.Width());
@@ -85,8 +77,8 @@ TEST(Bilinear, RggbWorkedOnPaper) {
       expected[y][x] = rows[y][x];
   const TCfaPattern pattern = TCfaPattern::Parse("rggb");
   EXPECT_EQ(Differences(Reference(pattern, mosaic), expected), "");
-  for (const TSimdLevel level : Levels()) {
-    TCap cap(level);
+  for (const TSimdLevel level : SupportedSimdLevels()) {
+    TSimdCap cap(level);
     EXPECT_EQ(Differences(Streamed(pattern, mosaic), expected), "")
         << "level " << static_cast<int>(level);
   }
@@ -110,8 +102,8 @@ TEST(Bilinear, TileRgBgWorkedOnPaper) {
       expected[y][x] = rows[y][x];
   const TCfaPattern pattern = TCfaPattern::Parse("RG/BG");
   EXPECT_EQ(Differences(Reference(pattern, mosaic), expected), "");
-  for (const TSimdLevel level : Levels()) {
-    TCap cap(level);
+  for (const TSimdLevel level : SupportedSimdLevels()) {
+    TSimdCap cap(level);
     EXPECT_EQ(Differences(Streamed(pattern, mosaic), expected), "")
         << "level " << static_cast<int>(level);
   }
@@ -202,8 +194,8 @@ TEST(Bilinear, StreamedEqualsTheReferenceAtEveryLevel) {
       if (!BilinearTooSmall(pattern, h, w).empty()) continue;
       const Grid<std::uint8_t> mosaic = RandomMosaic(h, w, random);
       const Grid<TRGBPixel> expected = Reference(pattern, mosaic);
-      for (const TSimdLevel level : Levels()) {
-        TCap cap(level);
+      for (const TSimdLevel level : SupportedSimdLevels()) {
+        TSimdCap cap(level);
         ASSERT_EQ(Differences(Streamed(pattern, mosaic), expected), "")
             << name << ", " << w << " x " << h << ", level " << static_cast<int>(level);
       }

@@ -19,9 +19,12 @@
 #include "cfa/interpolate.h"
 #include "imaging/working_images.h"
 #include "simd/simd_level.h"
+#include "tests/simd_cap.h"
 #include "tests/cfa/grid.h"
 
 namespace {
+
+using testing_support::TSimdCap;
 
 using Pattern = std::function<std::int32_t(std::int32_t r, std::int32_t c, std::int32_t channel)>;
 
@@ -45,11 +48,6 @@ std::vector<TSimdLevel> Levels() {
   if (SimdLevelSupported(TSimdLevel::Avx2)) levels.push_back(TSimdLevel::Avx2);
   return levels;
 }
-
-struct TCap {
-  explicit TCap(TSimdLevel level) { SetSimdCap(level); }
-  ~TCap() { SetSimdCap(TSimdLevel::Avx512); }
-};
 
 std::vector<const TRowKernels*> KernelSets() {
   std::vector<const TRowKernels*> sets = {&kBaselineRowKernels};
@@ -141,7 +139,7 @@ std::string RunBand(const Grid<TCFASample>& cfa, Grid<TRGBPixel>& out, std::int3
   const std::int32_t h = cfa.Height(), w = cfa.Width();
   const Grid<TRGBPixel> expected = Reference(cfa, false);
   for (const TSimdLevel level : Levels()) {
-    TCap cap(level);
+    TSimdCap cap(level);
     const std::string at = " at level " + std::to_string(static_cast<int>(level));
     Grid<TRGBPixel> whole(h, w), streamed(h, w);
     DemosaicCFA(cfa.Rows(), whole.Rows(), h, w);
@@ -192,7 +190,7 @@ TEST(FastDemosaic, AdversarialPatterns) {
 // and without the clamp; tiny pictures (on the reference) and ring-sized ones alike.
 TEST(StreamedDemosaic, EverySplitIntoTwoBands) {
   for (const TSimdLevel level : Levels()) {
-    TCap cap(level);
+    TSimdCap cap(level);
     for (std::int32_t h = 1; h <= 13; ++h)
       for (std::int32_t w : {1, 2, 3, 4, 7, 16, 17, 40}) {
         auto cfa = MosaicOf(h, w, Random(h * 100 + w));
@@ -218,7 +216,7 @@ TEST(StreamedDemosaic, BandsOfLargerPictures) {
     const Grid<TRGBPixel> expected = Reference(cfa, true);
     const std::string size = std::to_string(h) + " x " + std::to_string(w);
     for (const TSimdLevel level : Levels()) {
-      TCap cap(level);
+      TSimdCap cap(level);
       for (std::int32_t k :
            {1, 2, 3, 4, 5, 6, 64, 67, h / 2, h - 6, h - 5, h - 4, h - 3, h - 2, h - 1}) {
         Grid<TRGBPixel> out(h, w);
@@ -265,7 +263,7 @@ TEST(FastDemosaic, SamplesOutside8BitsTakeTheReference) {
     cfa[17][5].C = bad;
     const Grid<TRGBPixel> expected = Reference(cfa, false);
     for (const TSimdLevel level : Levels()) {
-      TCap cap(level);
+      TSimdCap cap(level);
       Grid<TRGBPixel> out(20, 21);
       DemosaicCFA(cfa.Rows(), out.Rows(), 20, 21);
       EXPECT_TRUE(Same(expected, out, "sample " + std::to_string(bad)));
@@ -304,7 +302,7 @@ TEST(StreamedDemosaicDeathTest, BrokenPreconditionsStop) {
 TEST(FastDemosaic, LeavesNoFloatingPointFault) {
   const int faults = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
   for (const TSimdLevel level : Levels()) {
-    TCap cap(level);
+    TSimdCap cap(level);
     std::feclearexcept(FE_ALL_EXCEPT);
     for (auto [h, w] : {std::pair{2, 9}, {3, 3}, {5, 9}, {31, 47}}) {
       auto cfa = MosaicOf(h, w, Random(h + w));

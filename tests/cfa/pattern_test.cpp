@@ -10,20 +10,12 @@
 #include <vector>
 
 #include "simd/simd_level.h"
+#include "tests/simd_cap.h"
 
 namespace {
 
-std::vector<TSimdLevel> Levels() {
-  std::vector<TSimdLevel> levels;
-  for (TSimdLevel level : {TSimdLevel::Baseline, TSimdLevel::Avx2, TSimdLevel::Avx512})
-    if (SimdLevelSupported(level)) levels.push_back(level);
-  return levels;
-}
-
-struct TCap {
-  explicit TCap(TSimdLevel level) { SetSimdCap(level); }
-  ~TCap() { SetSimdCap(TSimdLevel::Avx512); }
-};
+using testing_support::SupportedSimdLevels;
+using testing_support::TSimdCap;
 
 // The tile of a single-sample pattern as text, "RG/GB", read back through At.
 std::string TileOf(const TCfaPattern& pattern) {
@@ -242,8 +234,8 @@ TEST(Pattern, SampledRowsAndTheirView) {
     std::vector<TRGBPixel> original;
     for (std::int32_t x = 0; x < 5; ++x)
       original.push_back({10 + x, 20 + x, 30 + x});
-    for (const TSimdLevel level : Levels()) {
-      TCap cap(level);
+    for (const TSimdLevel level : SupportedSimdLevels()) {
+      TSimdCap cap(level);
       std::vector<std::uint8_t> mosaic(5);
       SamplePatternRow(pattern, c.row, original.data(), mosaic.data(), 5);
       EXPECT_EQ(mosaic, c.mosaic);
@@ -284,8 +276,8 @@ TEST(Pattern, EveryLevelSamplesAndPaintsAsThePlainForms) {
         std::vector<std::uint8_t> mosaic(width + 32, kGuard), view(3 * width + 32, kGuard);
         SamplePatternRowPlain(pattern, row, original.data(), mosaic.data(), width);
         PaintPatternMosaicRowPlain(pattern, row, mosaic.data(), view.data(), width);
-        for (const TSimdLevel level : Levels()) {
-          TCap cap(level);
+        for (const TSimdLevel level : SupportedSimdLevels()) {
+          TSimdCap cap(level);
           std::vector<std::uint8_t> m(width + 32, kGuard), v(3 * width + 32, kGuard);
           SamplePatternRow(pattern, row, original.data(), m.data(), width);
           PaintPatternMosaicRow(pattern, row, mosaic.data(), v.data(), width);

@@ -9,27 +9,19 @@
 
 #include "imaging/working_images.h"
 #include "simd/simd_level.h"
+#include "tests/simd_cap.h"
 
 namespace {
 
-std::vector<TSimdLevel> Levels() {
-  std::vector<TSimdLevel> levels;
-  for (TSimdLevel level : {TSimdLevel::Baseline, TSimdLevel::Avx2, TSimdLevel::Avx512})
-    if (SimdLevelSupported(level)) levels.push_back(level);
-  return levels;
-}
-
-struct TCap {
-  explicit TCap(TSimdLevel level) { SetSimdCap(level); }
-  ~TCap() { SetSimdCap(TSimdLevel::Avx512); }
-};
+using testing_support::SupportedSimdLevels;
+using testing_support::TSimdCap;
 
 // The bytes a kernel paints for a row, at every level.
 template <class TRow, std::size_t kWidth>
 void ExpectBytes(void (*paint)(const TRow*, std::uint8_t*, std::int32_t), const TRow (&row)[kWidth],
                  const std::uint8_t (&expected)[3 * kWidth]) {
-  for (const TSimdLevel level : Levels()) {
-    TCap cap(level);
+  for (const TSimdLevel level : SupportedSimdLevels()) {
+    TSimdCap cap(level);
     std::uint8_t line[3 * kWidth];
     paint(row, line, kWidth);
     for (std::size_t k = 0; k < 3 * kWidth; ++k)
@@ -71,8 +63,8 @@ TEST(ViewRows, EveryLevelPaintsAsThePlainForm) {
     std::vector<std::uint8_t> mosaic(3 * width + 32, kGuard), recovered(3 * width + 32, kGuard);
     PaintMosaicRowPlain(samples.data(), mosaic.data(), width);
     PaintRecoveredRowPlain(pixels.data(), recovered.data(), width);
-    for (const TSimdLevel level : Levels()) {
-      TCap cap(level);
+    for (const TSimdLevel level : SupportedSimdLevels()) {
+      TSimdCap cap(level);
       std::vector<std::uint8_t> m(3 * width + 32, kGuard), r(3 * width + 32, kGuard);
       PaintMosaicRow(samples.data(), m.data(), width);
       PaintRecoveredRow(pixels.data(), r.data(), width);

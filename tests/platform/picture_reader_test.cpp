@@ -33,6 +33,7 @@
 #include "platform/jpeg_craft.h"
 #include "platform/memory.h"
 #include "tests/platform/bmp_test_files.h"
+#include "tests/platform/picture_tools.h"
 #include "tests/platform/scratch_folder.h"
 #include "tests/test_support.h"
 
@@ -51,27 +52,8 @@ std::string MessageOf(const std::function<void()>& body) {
   return "";
 }
 
-void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
-}
-
-// Every row of `reader`, 1, 2, 3, 1, 2, 3, ... at a time, top row first.
-std::vector<std::vector<std::uint8_t>> AllRows(TPictureReader& reader) {
-  std::vector<std::vector<std::uint8_t>> rows(static_cast<std::size_t>(reader.Height()));
-  for (std::int32_t count = 1; reader.RowsLeft() > 0; count = count % 3 + 1) {
-    const std::int32_t first = reader.Height() - reader.RowsLeft();
-    const std::int32_t n = std::min(count, reader.RowsLeft());
-    std::vector<std::uint8_t*> pointers;
-    for (std::int32_t i = 0; i < n; ++i) {
-      rows[first + i].assign(3 * static_cast<std::size_t>(reader.Width()), 0xA5);
-      pointers.push_back(rows[first + i].data());
-    }
-    reader.ReadRows(pointers.data(), n);
-  }
-  return rows;
-}
+using picture_tools::AllRows;
+using picture_tools::WriteFile;
 
 std::vector<std::vector<std::uint8_t>> RowsOf(const TBitmap& bitmap) {
   std::vector<std::vector<std::uint8_t>> rows;
