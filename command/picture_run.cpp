@@ -572,7 +572,8 @@ void TPictureRun::LastStage(TPairRun& pair) {
       }
       if (pair.heat_map) {
         DeltaEMapRow(OriginalLab(pair, slot->held), reconstructed, region_, w_, pair.delta_e);
-        HeatMapRow(pair.delta_e, r, region_, w_, pair.map_line);
+        // The map's colours only for its file: an observer colours the Delta E its own way.
+        if (pair.map_file) HeatMapRow(pair.delta_e, r, region_, w_, pair.map_line);
         pair.map.guard.Collect();
         if (pair.map_file) pair.map_file->Row(r, pair.map_line);
       }
@@ -580,7 +581,7 @@ void TPictureRun::LastStage(TPairRun& pair) {
         PaintRecoveredRow(original, pair.original_line, w_);  // the decoded bytes again
         PaintMosaicViewRow(pair.pair.pattern, r, slot->held.mosaic, pair.mosaic_line, w_);
         observer_->Row({pair.index, r, pair.original_line, pair.mosaic_line, slot->view,
-                        pair.delta_e, pair.map_line});
+                        pair.delta_e, pair.map_file ? pair.map_line : nullptr});
         pair.stray.Collect();  // kept from the measure collected next
       }
       // The decoded row is held until the Lab stage is done with it too.

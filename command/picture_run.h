@@ -56,7 +56,8 @@ struct TPictureRow {
   const std::uint8_t* recovered;  // the same row of the view of the pair's reconstruction
   const double* delta_e;          // the Delta E of the row's pixels as the heat map forms it
                                   // (DeltaEMapRow: the measured columns; 0 beside them)
-  const std::uint8_t* heat_map;   // the same row of the heat map, as --error-map saves it
+  const std::uint8_t* heat_map;   // the same row of the heat map as --error-map saves it; null
+                                  // when the run saves no heat map
 };
 
 // Sees every row of a picture, for every pair, as it passes.

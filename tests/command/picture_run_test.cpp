@@ -474,7 +474,7 @@ class TPairRecorder : public TPictureObserver {
     kept.original.emplace_back(row.original, row.original + bytes);
     kept.mosaic.emplace_back(row.mosaic, row.mosaic + bytes);
     kept.recovered.emplace_back(row.recovered, row.recovered + bytes);
-    kept.heat_map.emplace_back(row.heat_map, row.heat_map + bytes);
+    if (row.heat_map != nullptr) kept.heat_map.emplace_back(row.heat_map, row.heat_map + bytes);
   }
   void End(const std::vector<bool>& pairs_complete) override { complete = pairs_complete; }
 
